@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// TKV_PwdTable: the password database. It maps the full path of a plain file to the password that
+// file was encrypted with, on disk in one file encrypted under the master password. The file is
+// never kept open and the table is emptied and wiped after every operation.
+#pragma once
+
+#include "IPasswordUi.h"
+#include "PasswordExpiry.h"
+#include "PwdEntryList.h"
+#include "TKV_MasterPass.h"
+#include "ResultCodes.h"
+#include "TKV_Pwd.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+
+// The database file: "PT98", plain length, checksum, key check, then the IDEA-CBC body.
+constexpr int kPwdDbHeaderLength = 14;
+constexpr int kPwdDbKeyLength = 16;
+constexpr int kPwdDbChunk = 10240;
+
+class TKV_PwdTable;
+
+// A password recalled from the database for one file's decryption, sitting in the engine object.
+// The engine object's own password (one the user typed for the session or the list) is kept and
+// comes back in every case; the database entry is removed only by Confirm(), once the decryption
+// it served has succeeded. Destroying a pending recall is Restore(). A table has at most one pending
+// recall: a newly recalled password, and the table's destruction, restore it first. The engine object must
+// outlive it, and its password must not be set elsewhere while a recall is pending.
+class RecalledPassword
+{
+public:
+    RecalledPassword() noexcept = default;
+    RecalledPassword(RecalledPassword&& other) noexcept;
+    RecalledPassword& operator=(RecalledPassword&& other) noexcept;
+    RecalledPassword(const RecalledPassword&) = delete;
+    RecalledPassword& operator=(const RecalledPassword&) = delete;
+    ~RecalledPassword();
+
+    // True while a recalled password sits in the engine object.
+    explicit operator bool() const noexcept { return pwd_ != nullptr; }
+
+    // The decryption succeeded: removes the entry (only if it still holds the recalled password) and
+    // gives the engine object its own password back. Returns false, after showing the database error,
+    // when the database could not be read or rewritten; the entry then stays. False when not pending.
+    bool Confirm();
+    // The decryption failed or never ran: the entry stays, the engine object gets its own password back.
+    void Restore() noexcept;
+
+private:
+    friend class TKV_PwdTable;
+    RecalledPassword(TKV_PwdTable& table, TKV_Pwd& pwd, std::string fileName, SecretBytes scrambled);
+
+    TKV_PwdTable* table_ = nullptr;
+    TKV_Pwd* pwd_ = nullptr;
+    std::string fileName_;
+    SecretBytes recalled_; // scrambled, as in the engine object
+    SecretBytes previous_;
+    std::int32_t previousLength_ = 0;
+};
+
+class TKV_PwdTable
+{
+public:
+    explicit TKV_PwdTable(IPasswordUi& ui);
+    ~TKV_PwdTable();
+    TKV_PwdTable(const TKV_PwdTable&) = delete;
+    TKV_PwdTable& operator=(const TKV_PwdTable&) = delete;
+
+    // Non-empty only inside a table operation (and after a direct LoadTable until ClearTable).
+    PwdEntryList Entries;
+    // The master password, the database path (Dir) and the flag that the database is used (Store).
+    TKV_MasterPass Master;
+    // MasterPwd_Timer and MasterPwdExpire_Button follow this; the window passes it to
+    // MasterPwd_TimerTimer and SetMasterPwdExpired.
+    ExpiryControls MasterPwdControls;
+
+    // --- The database file (TKV_PwdTable_File.cpp)
+
+    // Reads the database at Master.Dir under the master password. With ReadBody false it stops after
+    // the key check (verifies a master password). 0 on success, Entries then holding the lines;
+    // -2 no file there (or an empty path), -10 read failure or too short, -11 wrong master password
+    // or damaged body, -12 no memory, -13 not a password database, kResultTableBusy. Entries is
+    // unchanged on every failure. Caps Master.PwdLength at 16.
+    int LoadTable(bool ReadBody);
+    // Writes Entries to Master.Dir under the master password through a temporary file renamed over
+    // the old one. 0 on success; -9 cannot create (also an empty path), -12 no memory, -15 a write or
+    // the final flush or rename failed, kResultTableBusy. On failure the previous database is intact.
+    int SaveTable();
+
+    // --- Table operations (TKV_PwdTable.cpp)
+
+    // Stores the password held by `pwd` for `fileName` (the plain file's full path), asking for the
+    // master password first when it is not entered. False when the master password was not given
+    // or storing failed (the database error has then been shown).
+    bool RememberPassword(const std::string& fileName, const TKV_Pwd& pwd);
+
+    // Recalls the password stored for `fileName` into `pwd` for its decryption (see
+    // RecalledPassword). Empty, with `pwd` untouched, when Store is off (nothing is asked or read),
+    // the master password was not given, nothing is stored, or the database failed (error shown).
+    RecalledPassword RecallPassword(const std::string& fileName, TKV_Pwd& pwd);
+
+    // RememberPassword without the master password prompt: adds or replaces the line of `fileName`
+    // and rewrites the database. False, with the database error shown and the database unchanged,
+    // when it cannot be read or written or when the name or password cannot be stored in a line
+    // (empty, or containing "=", CR, LF or NUL in the name; empty or CR, LF, NUL in the password).
+    bool StorePassword(const std::string& fileName, const TKV_Pwd& pwd);
+    // RecallPassword without the Store check and the prompt. Never rewrites the database.
+    RecalledPassword TakePassword(const std::string& fileName, TKV_Pwd& pwd);
+
+    // Overwrites every line with zeros, then empties the list.
+    void ClearTable() noexcept;
+
+    // Shows the master password dialog and applies its answer to Master: Submitted enters it and
+    // starts its expiry (PasswordAccepted with Expires); otherwise Entered := false, and "Do not use at
+    // all" also sets Store := false. Returns Master.Entered; false when refused while busy.
+    bool PromptForMasterPassword();
+
+    // The dialog's Submit: takes `text` as the master password and checks it against an existing
+    // database (LoadTable without the body). Returns that code: kResultWrongPassword means "Invalid
+    // password." (the password is then forgotten); anything else accepts it, including -2 for a
+    // database that does not exist yet and the codes of a damaged one, which show at the first use.
+    int SubmitMasterPassword(std::string_view text);
+
+    // True while a table operation runs.
+    bool Busy() const noexcept { return busy_; }
+
+private:
+    friend class RecalledPassword;
+    class Operation;
+
+    int Load(bool readBody);
+    int Save();
+    bool Store(const std::string& fileName, const TKV_Pwd& pwd);
+    RecalledPassword Take(const std::string& fileName, TKV_Pwd& pwd);
+    bool Forget(const std::string& fileName, const SecretBytes& scrambled);
+    void AskForMasterPassword();
+    bool Fail();
+
+    IPasswordUi& ui_;
+    RecalledPassword* pending_ = nullptr;
+    bool busy_ = false;
+    bool prompting_ = false;
+    bool submitted_ = false;
+};
