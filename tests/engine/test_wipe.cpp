@@ -3,11 +3,14 @@
 // is replaced or lost when a step fails.
 #include "Wipe.h"
 
+#include "ResultCodes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +79,17 @@ void FixedFill(std::uint8_t* buffer, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) buffer[i] = static_cast<std::uint8_t>(0xA0 ^ (i * 7));
 }
 
+// What the fixed pattern makes of a file of `size` bytes.
+Bytes Expanded(std::size_t size)
+{
+    Bytes block(1024);
+    FixedFill(block.data(), block.size());
+    Bytes all(size);
+    for (std::size_t i = 0; i < size; ++i)
+        all[i] = block[i % block.size()];
+    return all;
+}
+
 int WaitForChild(pid_t pid)
 {
     int status = 0;
@@ -88,8 +102,9 @@ int WaitForChild(pid_t pid)
 TEST_F(WipeFileTest, FileAndTildeNamesAreGone)
 {
     Write(At("doc.txt"), Content(2500, 1));
-    // A second name for the same data shows what happened to it.
-    ASSERT_EQ(::link(At("doc.txt").c_str(), At("other-name").c_str()), 0);
+    // A descriptor held open keeps the data reachable without being another name for it.
+    const int held = ::open(At("doc.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     int fills = 0;
     std::size_t filled = 0;
     EXPECT_EQ(WipeFile(At("doc.txt"),
@@ -98,14 +113,39 @@ TEST_F(WipeFileTest, FileAndTildeNamesAreGone)
                            filled = count;
                            FixedFill(buffer, count);
                        }),
-              0);
+              kResultOk);
     EXPECT_EQ(fills, 1);
     EXPECT_EQ(filled, 1024u);
-    EXPECT_FALSE(Exists(At("doc.txt")));
-    EXPECT_FALSE(Exists(At(kFirstTilde)));
-    EXPECT_FALSE(Exists(At("~")));
-    EXPECT_EQ(List(), std::vector<std::string>{"other-name"});
-    EXPECT_EQ(std::filesystem::file_size(At("other-name")), 0u) << "the data was truncated";
+    EXPECT_TRUE(List().empty());
+    struct stat st;
+    ASSERT_EQ(::fstat(held, &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the data was truncated";
+    EXPECT_EQ(st.st_nlink, 0u);
+    ::close(held);
+}
+
+// The pattern is on the disk under the file's own name before any rename: a wipe stopped at any
+// later point leaves nothing plain behind.
+TEST_F(WipeFileTest, TheFileIsOverwrittenUnderItsOwnNameFirst)
+{
+    const Bytes doc = Content(2500, 10);
+    Write(At("doc"), doc);
+    std::vector<WipeStep> steps;
+    Bytes seen;
+    std::vector<std::string> namesSeen;
+    EXPECT_EQ(WipeFile(At("doc"), FixedFill,
+                       [&](WipeStep step) {
+                           if (steps.empty()) {
+                               namesSeen = List();
+                               seen = Read(At("doc"));
+                           }
+                           steps.push_back(step);
+                       }),
+              kResultOk);
+    EXPECT_EQ(steps, (std::vector<WipeStep>{WipeStep::Overwritten, WipeStep::FirstRename, WipeStep::SecondRename,
+                                            WipeStep::Truncated}));
+    EXPECT_EQ(namesSeen, std::vector<std::string>{"doc"});
+    EXPECT_EQ(seen, Expanded(doc.size()));
 }
 
 TEST_F(WipeFileTest, ReadOnlyAndEmptyFilesAreWiped)
@@ -113,48 +153,88 @@ TEST_F(WipeFileTest, ReadOnlyAndEmptyFilesAreWiped)
     Write(At("readonly"), Content(100, 2));
     ASSERT_EQ(::chmod(At("readonly").c_str(), 0400), 0);
     Write(At("empty"), {});
-    EXPECT_EQ(WipeFile(At("readonly")), 0);
-    EXPECT_EQ(WipeFile(At("empty")), 0);
+    EXPECT_EQ(WipeFile(At("readonly")), kResultOk);
+    EXPECT_EQ(WipeFile(At("empty")), kResultOk);
     EXPECT_TRUE(List().empty());
 }
 
 TEST_F(WipeFileTest, DefaultPatternSourceWorks)
 {
     Write(At("f"), Content(3000, 3));
-    EXPECT_EQ(WipeFile(At("f")), 0);
+    EXPECT_EQ(WipeFile(At("f")), kResultOk);
     EXPECT_TRUE(List().empty());
 }
 
-TEST_F(WipeFileTest, ExistingTildeFileSurvivesAndTheFileGetsItsNameBack)
+// The data of a file with other names belongs to them too: only this name goes, nothing is
+// overwritten, truncated or made writable.
+TEST_F(WipeFileTest, AFileWithOtherNamesLosesOnlyThisName)
 {
-    const Bytes mine = {'m', 'y', ' ', 't', 'i', 'l', 'd', 'e'};
-    const Bytes doc = Content(2500, 4);
-    Write(At("~"), mine);
-    Write(At("doc"), doc);
-    EXPECT_EQ(WipeFile(At("doc"), FixedFill), -2);
-    EXPECT_EQ(Read(At("~")), mine);
-    EXPECT_EQ(Read(At("doc")), doc);
-    EXPECT_EQ(List(), (std::vector<std::string>{"doc", "~"}));
+    const struct
+    {
+        const char* what;
+        mode_t mode;
+        const char* otherName;
+    } cases[] = {
+        {"writable, other name beside it", 0644, "other"},
+        {"read-only, other name beside it", 0444, "other"},
+        {"writable, other name in a subfolder", 0600, "sub/other"},
+        {"other name called like a tilde name", 0644, "~"},
+    };
+    std::filesystem::create_directory(At("sub"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes doc = Content(3000, 11);
+        Write(At("doc"), doc);
+        ASSERT_EQ(::chmod(At("doc").c_str(), c.mode), 0);
+        ASSERT_EQ(::link(At("doc").c_str(), At(c.otherName).c_str()), 0);
+        EXPECT_EQ(WipeFile(At("doc"), FixedFill), kResultRemovedNotWiped);
+        EXPECT_FALSE(Exists(At("doc")));
+        EXPECT_EQ(Read(At(c.otherName)), doc);
+        struct stat st;
+        ASSERT_EQ(::stat(At(c.otherName).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_nlink, 1u);
+        // Now the only name, it is wiped as any other file.
+        EXPECT_EQ(WipeFile(At(c.otherName), FixedFill), kResultOk);
+        EXPECT_EQ(List(), std::vector<std::string>{"sub"});
+        EXPECT_TRUE(std::filesystem::is_empty(At("sub")));
+    }
 }
 
-TEST_F(WipeFileTest, ExistingFirstTildeNameSurvives)
+// Files of the user's own, or left by an earlier wipe, that bear the tilde names are never replaced
+// or touched, and never make a wipe fail.
+TEST_F(WipeFileTest, TakenTildeNamesAreLeftAloneAndTheWipeSucceeds)
 {
-    const Bytes mine = {'k', 'e', 'e', 'p'};
-    const Bytes doc = Content(10, 5);
-    Write(At(kFirstTilde), mine);
-    Write(At("doc"), doc);
-    EXPECT_EQ(WipeFile(At("doc")), -2);
-    EXPECT_EQ(Read(At(kFirstTilde)), mine);
-    EXPECT_EQ(Read(At("doc")), doc);
-    EXPECT_EQ(List(), (std::vector<std::string>{"doc", kFirstTilde}));
+    const std::vector<std::vector<std::string>> cases = {
+        {"~"},
+        {kFirstTilde},
+        {"~", kFirstTilde},
+        {"~", kFirstTilde, "~1", std::string(kFirstTilde) + "1", "~2"},
+    };
+    for (const auto& taken : cases) {
+        SCOPED_TRACE(taken.size());
+        std::uint8_t seed = 40;
+        for (const std::string& name : taken)
+            Write(At(name), Content(50, ++seed));
+        Write(At("doc"), Content(2500, 4));
+        EXPECT_EQ(WipeFile(At("doc"), FixedFill), kResultOk);
+        seed = 40;
+        for (const std::string& name : taken)
+            EXPECT_EQ(Read(At(name)), Content(50, ++seed)) << name;
+        std::vector<std::string> expected = taken;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(List(), expected);
+        for (const std::string& name : taken)
+            std::filesystem::remove(At(name));
+    }
 }
 
 TEST_F(WipeFileTest, FilesBearingTheTildeNamesThemselves)
 {
     // A user's file may already be called like one of the temporary names.
-    for (const std::string name : {"~", kFirstTilde}) {
+    for (const std::string name : {"~", kFirstTilde, "~1"}) {
         Write(At(name), Content(700, 9));
-        EXPECT_EQ(WipeFile(At(name), FixedFill), 0) << name;
+        EXPECT_EQ(WipeFile(At(name), FixedFill), kResultOk) << name;
         EXPECT_TRUE(List().empty()) << name;
         std::filesystem::remove(At(name));
     }
@@ -176,10 +256,10 @@ TEST_F(WipeFileTest, OnlyRegularFilesAreWiped)
     EXPECT_EQ(List(), (std::vector<std::string>{"folder", "link", "pipe", "target"}));
 }
 
-TEST_F(WipeFileTest, FailedOverwriteLeavesPatternAndRestoresTheName)
+TEST_F(WipeFileTest, FailedOverwriteLeavesThePatternUnderTheFileName)
 {
     // A child whose files may not grow past 2048 bytes: the overwrite of a 5000-byte file stops
-    // after two 1024-byte blocks, so the wipe fails after both renames.
+    // after two 1024-byte blocks, so the wipe fails before any rename.
     const Bytes doc = Content(5000, 7);
     Write(At("doc"), doc);
     const std::string path = At("doc");
@@ -211,5 +291,100 @@ TEST_F(WipeFileTest, BareNameInTheCurrentDirectory)
         ::_exit(-WipeFile("bare"));
     }
     EXPECT_EQ(WaitForChild(pid), 0);
+    EXPECT_TRUE(List().empty());
+}
+
+// A wipe killed after any of its steps leaves nothing plain, and what it leaves never stands in the
+// way of a later wipe in the same folder, which leaves it alone.
+TEST_F(WipeFileTest, KilledAfterEachStep)
+{
+    const struct
+    {
+        WipeStep step;
+        const char* left;
+        bool emptied;
+    } cases[] = {
+        {WipeStep::Overwritten, "doc", false},
+        {WipeStep::FirstRename, kFirstTilde, false},
+        {WipeStep::SecondRename, "~", false},
+        {WipeStep::Truncated, "~", true},
+    };
+    const Bytes doc = Content(5000, 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        Write(At("doc"), doc);
+        const std::string path = At("doc");
+        const WipeStep stopAt = c.step;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            WipeFile(path, FixedFill, [stopAt](WipeStep step) {
+                if (step == stopAt) ::raise(SIGKILL);
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(List(), std::vector<std::string>{c.left});
+        const Bytes left = Read(At(c.left));
+        EXPECT_EQ(left, c.emptied ? Bytes{} : Expanded(doc.size()));
+
+        Write(At("next"), Content(3000, 13));
+        EXPECT_EQ(WipeFile(At("next"), FixedFill), kResultOk);
+        EXPECT_EQ(List(), std::vector<std::string>{c.left});
+        EXPECT_EQ(Read(At(c.left)), left);
+        EXPECT_EQ(WipeFile(At(c.left), FixedFill), kResultOk);
+        EXPECT_TRUE(List().empty());
+    }
+}
+
+// A wipe that has its file on a tilde name while another wipe runs in the same folder.
+TEST_F(WipeFileTest, AWipeInsideAnotherOneInTheSameFolder)
+{
+    Write(At("a"), Content(2000, 14));
+    Write(At("b"), Content(2000, 15));
+    Write(At("c"), Content(2000, 16));
+    std::vector<int> inner;
+    const int outer = WipeFile(At("a"), FixedFill, [&](WipeStep step) {
+        if (step == WipeStep::FirstRename) inner.push_back(WipeFile(At("b"), FixedFill));
+        if (step == WipeStep::SecondRename) inner.push_back(WipeFile(At("c"), FixedFill));
+    });
+    EXPECT_EQ(outer, kResultOk);
+    EXPECT_EQ(inner, (std::vector<int>{kResultOk, kResultOk}));
+    EXPECT_TRUE(List().empty());
+}
+
+TEST_F(WipeFileTest, ManyProcessesWipeInOneFolder)
+{
+    constexpr int kProcesses = 6;
+    constexpr int kFilesEach = 8;
+    // Files p0-0 .. p5-7, each process wiping its own eight.
+    const auto fileOf = [this](int p, int f) {
+        return At(std::string(1, 'p').append(std::to_string(p)).append(1, '-').append(std::to_string(f)));
+    };
+    for (int p = 0; p < kProcesses; ++p)
+        for (int f = 0; f < kFilesEach; ++f)
+            Write(fileOf(p, f), Content(4096, static_cast<std::uint8_t>(f)));
+    // All children start together when the pipe closes.
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(gate[1]);
+            char byte;
+            if (::read(gate[0], &byte, 1) != 0) ::_exit(100);
+            int failures = 0;
+            for (int f = 0; f < kFilesEach; ++f)
+                if (WipeFile(fileOf(p, f), FixedFill) != kResultOk) ++failures;
+            ::_exit(failures);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (const pid_t pid : children)
+        EXPECT_EQ(WaitForChild(pid), 0);
     EXPECT_TRUE(List().empty());
 }
