@@ -57,7 +57,7 @@ check_actions "$app"
 # Service menus are KDE's own type: desktop-file-validate knows them only as wrong application
 # entries, so only the complaints of that kind are expected; anything else (a line that is no
 # key=value, a bad group, a bad value) fails.
-for menu in "$data/kelvane-encrypt.desktop" "$data/kelvane-decrypt.desktop"; do
+for menu in "$data/file-managers/kde/kelvane-encrypt.desktop" "$data/file-managers/kde/kelvane-decrypt.desktop"; do
     out=$(desktop-file-validate --no-hints "$menu" 2>&1)
     unexpected=$(printf '%s\n' "$out" | grep -v \
         -e 'but the type is "Service" while this key is only valid for type "Application"' \
@@ -69,9 +69,9 @@ for menu in "$data/kelvane-encrypt.desktop" "$data/kelvane-decrypt.desktop"; do
         fail "$menu: not a context-menu service"
     check_actions "$menu"
 done
-[ "$(value "$data/kelvane-encrypt.desktop" "Desktop Entry" MimeType)" = "all/allfiles;" ] ||
+[ "$(value "$data/file-managers/kde/kelvane-encrypt.desktop" "Desktop Entry" MimeType)" = "all/allfiles;" ] ||
     fail "the encrypt menu is not offered for all files"
-[ "$(value "$data/kelvane-decrypt.desktop" "Desktop Entry" MimeType)" = "$cryType;" ] ||
+[ "$(value "$data/file-managers/kde/kelvane-decrypt.desktop" "Desktop Entry" MimeType)" = "$cryType;" ] ||
     fail "the decrypt menu is not offered for .cry files"
 
 [ $status -eq 0 ] && echo "desktop files: OK"

@@ -46,7 +46,8 @@ install(FILES ${KELVANE_DATA_SOURCE}/icons/application-x-kelvane-crypt.svg
 # "Encrypt with Kelvane" in the file managers' context menus. KDE reads its service menus from
 # there; Nautilus scripts live in each user's own folder, so the script is installed for the user to
 # link (see the README).
-install(FILES ${KELVANE_DATA_SOURCE}/kelvane-encrypt.desktop ${KELVANE_DATA_SOURCE}/kelvane-decrypt.desktop
+install(FILES ${KELVANE_DATA_SOURCE}/file-managers/kde/kelvane-encrypt.desktop
+    ${KELVANE_DATA_SOURCE}/file-managers/kde/kelvane-decrypt.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
 install(PROGRAMS "${KELVANE_DATA_SOURCE}/nautilus-scripts/Encrypt with Kelvane"
     DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvane/nautilus-scripts)
