@@ -41,7 +41,7 @@ check_actions() {
     done
 }
 
-app="$data/kelvane.desktop"
+app="$data/org.kelvane.kelvane.desktop"
 out=$(desktop-file-validate --no-hints "$app" 2>&1) || fail "$app is not valid: $out"
 [ -z "$out" ] || fail "$app: $out"
 cryType=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$data/kelvane.xml")

@@ -37,7 +37,7 @@ set(KELVANE_STAGE \"${CMAKE_CURRENT_BINARY_DIR}/install-stage\")
 install(SCRIPT ${KELVANE_DATA_SOURCE}/InstallSettings.cmake)
 install(FILES ${KELVANE_DATA_SOURCE}/icons/application-x-kelvane-crypt.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvane)
-install(FILES ${KELVANE_DATA_SOURCE}/kelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KELVANE_DATA_SOURCE}/kelvane.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${KELVANE_DATA_SOURCE}/icons/kelvane.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

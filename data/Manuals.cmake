@@ -26,7 +26,7 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/share/compressed/changelog.gz ${KELVANE_DATA_SOURCE}/debian/copyright
     ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvane)
 if(KELVANE_GUI)
-    install(FILES ${KELVANE_DATA_SOURCE}/org.kelvane.Kelvane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 endif()
 
 if(BUILD_TESTING)
@@ -36,7 +36,7 @@ if(BUILD_TESTING)
     set_tests_properties(data.man_pages PROPERTIES LABELS core)
     if(KELVANE_GUI)
         add_test(NAME data.metainfo
-            COMMAND appstreamcli validate --no-net ${KELVANE_DATA_SOURCE}/org.kelvane.Kelvane.metainfo.xml)
+            COMMAND appstreamcli validate --no-net ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.metainfo.xml)
         set_tests_properties(data.metainfo PROPERTIES LABELS core)
     endif()
 endif()
