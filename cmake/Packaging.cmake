@@ -22,5 +22,22 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils")
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
+# Stripping as Debian's dh_strip does: the compilers' version strings in .comment and the .note
+# section go as well. Runs after the programs' own install rules, only when stripping (cpack,
+# cmake --install --strip).
+install(CODE "
+if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program kelvane kelvane-cli)
+        set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+        if(EXISTS \"\${path}\")
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\${path}\"
+                RESULT_VARIABLE result)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR \"could not strip \${path}\")
+            endif()
+        endif()
+    endforeach()
+endif()
+")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -14,6 +14,8 @@ else
         g++ cmake ninja-build make pkg-config python3 time clang-format git
         libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
         qt6-base-dev libgl-dev
+        dpkg-dev   # dpkg-buildflags: the distribution's hardening flags
+        devscripts # hardening-check, for the test of the programs' hardening
         desktop-file-utils # desktop-file-validate, for the test of the desktop files
         clang libclang-rt-dev # the fuzz targets (libFuzzer)
         groff-base appstream # the checks of the manual pages and of the software-centre metadata
