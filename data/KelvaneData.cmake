@@ -57,5 +57,7 @@ if(BUILD_TESTING)
     add_test(NAME data.desktop_files COMMAND bash ${KELVANE_DATA_SOURCE}/CheckDesktopFiles.sh ${KELVANE_DATA_SOURCE})
     add_test(NAME data.nautilus_script
         COMMAND bash ${KELVANE_DATA_SOURCE}/CheckNautilusScript.sh "${KELVANE_DATA_SOURCE}/nautilus-scripts/Encrypt with Kelvane")
-    set_tests_properties(data.desktop_files data.nautilus_script PROPERTIES LABELS core)
+    add_test(NAME data.mime_type
+        COMMAND bash ${KELVANE_DATA_SOURCE}/CheckMimeType.sh ${KELVANE_DATA_SOURCE} $<TARGET_FILE:kelvane-cli>)
+    set_tests_properties(data.desktop_files data.nautilus_script data.mime_type PROPERTIES LABELS core)
 endif()

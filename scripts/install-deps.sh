@@ -17,6 +17,8 @@ else
         dpkg-dev   # dpkg-buildflags: the distribution's hardening flags
         devscripts # hardening-check, for the test of the programs' hardening
         desktop-file-utils # desktop-file-validate, for the test of the desktop files
+        libxml2-utils      # xmllint, for the test of the MIME type and the file managers' XML
+        xdg-utils libfile-mimeinfo-perl # xdg-mime, for the test of the MIME type's magic
         clang libclang-rt-dev # the fuzz targets (libFuzzer)
         groff-base appstream # the checks of the manual pages and of the software-centre metadata
         "$@"
