@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop files as a desktop reads them: the application entry valid without errors or warnings,
-# handling exactly the .cry type, with actions that run kelvane; and each file
+# handling exactly the .cry type, with no action a launcher would start without files; and each file
 # manager's menu entries well formed, offered on local files only, with "Encrypt with Kelvane"
 # running kelvane on the files and "Decrypt with Kelvane" running kelvane /decrypt on them: KDE's
 # service menus, Nemo's actions, the file-manager/actions of Caja and others, and Thunar's custom
@@ -77,8 +77,11 @@ cryType=$(sed -n 's/.*<mime-type type="\([^"]*\)".*/\1/p' "$data/kelvane.xml")
 mimeTypes=$(value "$app" "Desktop Entry" MimeType)
 [ "$mimeTypes" = "$cryType;" ] || fail "$app: MimeType is '$mimeTypes', expected '$cryType;'"
 [ "$(value "$app" "Desktop Entry" Exec)" = "kelvane /open %F" ] || fail "$app: Exec does not open the files"
-[ "$(value "$app" "Desktop Action encrypt" Name)" = "Encrypt with Kelvane" ] || fail "$app: no action 'Encrypt with Kelvane'"
-check_actions "$app"
+# A launcher or a dock starts an entry's actions with no files; an action that works on files would
+# open an empty window there. The file managers have menus of their own for that.
+if grep -q '^\[Desktop Action ' "$app" && grep -A20 '^\[Desktop Action ' "$app" | grep -q '^Exec=.*%[FfUu]'; then
+    fail "$app: an action works on files, which a launcher never passes"
+fi
 
 # Service menus are KDE's own type: desktop-file-validate knows them only as wrong application
 # entries. X-KDE-Protocols=file: on a remote file KIO would hand kelvane a temporary copy.
