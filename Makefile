@@ -86,13 +86,14 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_container fuzz_pwdb fuzz_settings fuzz_cli_args kelvane-cli
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build-fuzz
 
-# A Debian package (kelvane_VERSION_ARCH.deb in build-package/package), built for /usr.
+# A Debian package (kelvane_VERSION_ARCH.deb in build-package/package), built for /usr, and beside it
+# the software centres' screenshot, kelvane-main-window.png, made from the window under Xvfb.
 package:
-	@bash scripts/install-deps.sh dpkg-dev file
-	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
+	@bash scripts/install-deps.sh dpkg-dev file xvfb xauth xdotool imagemagick
+	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVANE_SCREENSHOT=ON >/dev/null
 	@cmake --build build-package -j $(JOBS)
 	@cd build-package && cpack -G DEB
-	@ls build-package/package/*.deb
+	@ls build-package/package/*.deb build-package/package/*.png
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
