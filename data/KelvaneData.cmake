@@ -8,6 +8,9 @@ set(KELVANE_BUILD_SHARE ${CMAKE_BINARY_DIR}/share/kelvane)
 
 set(KELVANE_ICON_FILE ${KELVANE_BUILD_SHARE}/application-x-kelvane-crypt.svg)
 configure_file(${KELVANE_DATA_SOURCE}/icons/application-x-kelvane-crypt.svg ${KELVANE_ICON_FILE} COPYONLY)
+# The window's icon where the installed one would be, when the icon theme has none.
+configure_file(${KELVANE_DATA_SOURCE}/icons/kelvane.svg
+    ${CMAKE_BINARY_DIR}/share/icons/hicolor/scalable/apps/kelvane.svg COPYONLY)
 configure_file("${KELVANE_DATA_SOURCE}/crypt file.ini.in" "${KELVANE_BUILD_SHARE}/crypt file.ini" @ONLY)
 
 # The help pages go to help/ beside the icon that the settings name, where the program looks for them.

@@ -16,6 +16,7 @@ else
         qt6-base-dev libgl-dev
         dpkg-dev   # dpkg-buildflags: the distribution's hardening flags
         devscripts # hardening-check, for the test of the programs' hardening
+        libqt6svg6 # the window's icon from the icon theme (SVG)
         desktop-file-utils # desktop-file-validate, for the test of the desktop files
         libxml2-utils      # xmllint, for the test of the MIME type and the file managers' XML
         xdg-utils libfile-mimeinfo-perl # xdg-mime, for the test of the MIME type's magic
