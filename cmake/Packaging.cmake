@@ -18,9 +18,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# `lp` prints; xdg-open is the desktop's default handler for the help pages; the SVG plug-ins let
-# the window take its icon from the icon theme (without them it draws its own).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups-client, xdg-utils, libqt6svg6")
+# xdg-open is the desktop's default handler for the help pages; the SVG plug-ins let the window
+# take its icon from the icon theme (without them it draws its own).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6")
+# `lp` prints, which a file tool needs only when asked to print; python3-nautilus runs the Nautilus
+# extension.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client, python3-nautilus")
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 # Stripping as Debian's dh_strip does: the compilers' version strings in .comment and the .note
