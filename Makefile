@@ -5,7 +5,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run demo test test-sanitize windows test-windows bench bench-lists bench-tree bench-dirrun install package fuzz format format-check clean
+.PHONY: all deps configure build run demo test test-sanitize windows test-windows bench bench-lists bench-tree bench-dirrun install uninstall package fuzz format format-check clean
 
 all: build
 
@@ -77,6 +77,10 @@ bench-dirrun: build
 PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what `make install` installed from $(BUILD), wherever that was (its install manifest).
+uninstall:
+	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
 
 # Each fuzz target for FUZZ_SECONDS (60 unless given), built with clang, ASan and UBSan; fails on any
 # finding, which stays in build-fuzz/fuzz-work/artifacts.

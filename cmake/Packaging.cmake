@@ -45,3 +45,9 @@ endif()
 ")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
+
+if(BUILD_TESTING AND KELVANE_GUI)
+    add_test(NAME build.install_uninstall
+        COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/CheckUninstall.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+    set_tests_properties(build.install_uninstall PROPERTIES LABELS install)
+endif()
