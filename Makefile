@@ -5,7 +5,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run demo test test-sanitize windows test-windows bench bench-lists bench-tree bench-dirrun install uninstall package fuzz format format-check clean
+.PHONY: all deps configure build run demo test test-sanitize windows test-windows windows-package bench bench-lists bench-tree bench-dirrun install uninstall package fuzz format format-check clean
 
 all: build
 
@@ -41,6 +41,13 @@ windows:
 	@bash scripts/install-deps.sh --windows
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVANE_GUI=OFF >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The installer of kelvane-cli.exe for Windows, made with Debian's nsis:
+# $(WINDOWS_BUILD)/package/kelvane-cli-VERSION-setup.exe.
+windows-package: windows
+	@bash scripts/install-deps.sh --windows nsis
+	@cmake --build $(WINDOWS_BUILD) --target windows_package
+	@ls $(WINDOWS_BUILD)/package/*-setup.exe
 
 # Those test programs run under wine, in a wine prefix of their own inside the build directory, which
 # is never offered the .NET and HTML engines wine would install.

@@ -2,13 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, tests and benchmarks need, only those still missing; the
 # arguments name more packages for one target (make package). --windows: only what the Windows build
-# and its tests under wine need (make windows).
+# and its tests under wine need (make windows), and the packages named after it.
 set -euo pipefail
 
 if [ "${1:-}" = "--windows" ]; then
     # The posix thread model's compiler, whose libstdc++ has std::thread; googletest for its source,
     # built for Windows in the tree; wine to run the test programs.
-    packages=(cmake ninja-build make g++-mingw-w64-x86-64-posix googletest wine wine64)
+    packages=(cmake ninja-build make g++-mingw-w64-x86-64-posix googletest wine wine64 "${@:2}")
 else
     packages=(
         g++ cmake ninja-build make pkg-config python3 time clang-format git
