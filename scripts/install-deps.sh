@@ -20,6 +20,7 @@ else
         desktop-file-utils # desktop-file-validate, for the test of the desktop files
         libxml2-utils      # xmllint, for the test of the MIME type and the file managers' XML
         xdg-utils libfile-mimeinfo-perl # xdg-mime, for the test of the MIME type's magic
+        shared-mime-info # update-mime-database, for the tests of the MIME type and of make uninstall
         clang libclang-rt-dev # the fuzz targets (libFuzzer)
         groff-base appstream # the checks of the manual pages and of the software-centre metadata
         "$@"
