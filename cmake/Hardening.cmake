@@ -62,8 +62,10 @@ foreach(flag -fstack-clash-protection -fcf-protection)
     endif()
 endforeach()
 
-# Fortified functions need optimisation; a debug build would only be warned about it.
-list(TRANSFORM KELVANE_HARDENING_COMPILE REPLACE "^(-D_FORTIFY_SOURCE=.*)$" "$<$<NOT:$<CONFIG:Debug>>:\\1>")
+# Fortified functions need optimisation; a debug build would only be warned about it. A debug build
+# keeps the source paths whole for the debugger, too.
+list(TRANSFORM KELVANE_HARDENING_COMPILE REPLACE "^(-D_FORTIFY_SOURCE=.*|-ffile-prefix-map=.*)$"
+    "$<$<NOT:$<CONFIG:Debug>>:\\1>")
 add_compile_options(${KELVANE_HARDENING_COMPILE})
 add_link_options(${KELVANE_HARDENING_LINK})
 
