@@ -5,7 +5,7 @@ BUILD ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run demo test test-sanitize windows test-windows bench bench-lists bench-tree bench-dirrun install package fuzz format format-check clean
+.PHONY: all deps configure build run demo test test-sanitize windows test-windows windows-package bench bench-lists bench-tree bench-dirrun install uninstall package fuzz format format-check clean
 
 all: build
 
@@ -41,6 +41,13 @@ windows:
 	@bash scripts/install-deps.sh --windows
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVANE_GUI=OFF >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The installer of kelvane-cli.exe for Windows, made with Debian's nsis:
+# $(WINDOWS_BUILD)/package/kelvane-cli-VERSION-setup.exe.
+windows-package: windows
+	@bash scripts/install-deps.sh --windows nsis
+	@cmake --build $(WINDOWS_BUILD) --target windows_package
+	@ls $(WINDOWS_BUILD)/package/*-setup.exe
 
 # Those test programs run under wine, in a wine prefix of their own inside the build directory, which
 # is never offered the .NET and HTML engines wine would install.
@@ -78,6 +85,10 @@ PREFIX ?= /usr/local
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
+# Removes what `make install` installed from $(BUILD), wherever that was (its install manifest).
+uninstall:
+	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
+
 # Each fuzz target for FUZZ_SECONDS (60 unless given), built with clang, ASan and UBSan; fails on any
 # finding, which stays in build-fuzz/fuzz-work/artifacts.
 FUZZ_SECONDS ?= 60
@@ -86,13 +97,14 @@ fuzz: deps
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_container fuzz_pwdb fuzz_settings fuzz_cli_args kelvane-cli
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build-fuzz
 
-# A Debian package (kelvane_VERSION_ARCH.deb in build-package/package), built for /usr.
+# A Debian package (kelvane_VERSION_ARCH.deb in build-package/package), built for /usr, and beside it
+# the software centres' screenshot, kelvane-main-window.png, made from the window under Xvfb.
 package:
-	@bash scripts/install-deps.sh dpkg-dev file
-	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
+	@bash scripts/install-deps.sh dpkg-dev file xvfb xauth xdotool imagemagick
+	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF -DKELVANE_SCREENSHOT=ON >/dev/null
 	@cmake --build build-package -j $(JOBS)
 	@cd build-package && cpack -G DEB
-	@ls build-package/package/*.deb
+	@ls build-package/package/*.deb build-package/package/*.png
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -303,7 +303,9 @@ std::optional<TKV_DesktopEntry> UsableEntry(const TKV_ApplicationIndex& index, c
     const QString tryExec = UnescapeString(entry.Value("TryExec"));
     if (!tryExec.isEmpty() && !FoundExecutable(tryExec)) return std::nullopt;
     if (entry.Flag("Terminal") && TerminalEmulator().isEmpty()) return std::nullopt;
-    if (id == QLatin1String("kelvane.desktop") || RunsThisProgram(argv.front())) return std::nullopt;
+    if (id == QLatin1String("org.kelvane.kelvane.desktop") || id == QLatin1String("kelvane.desktop") ||
+        RunsThisProgram(argv.front()))
+        return std::nullopt;
     return entry;
 }
 

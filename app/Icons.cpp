@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Icons.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +162,7 @@ QPixmap LockPixmap(bool open, bool highlighted)
     return pixmap;
 }
 
-QIcon AppIcon()
+QIcon DrawnAppIcon()
 {
     QIcon icon;
     for (int size : {16, 32, 48, 64}) {
@@ -171,6 +175,27 @@ QIcon AppIcon()
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QIcon AppIcon(const QStringList& iconFiles)
+{
+    // Without Qt's SVG plug-ins an SVG icon draws nothing.
+    QIcon icon = QIcon::fromTheme(QStringLiteral("kelvane"));
+    if (!icon.pixmap(32).isNull()) return icon;
+    for (const QString& file : iconFiles) {
+        if (!QFileInfo(file).isFile()) continue;
+        icon = QIcon(file);
+        if (!icon.pixmap(32).isNull()) return icon;
+    }
+    return DrawnAppIcon();
+}
+
+QIcon AppIcon()
+{
+    const QString relative = QStringLiteral("icons/hicolor/scalable/apps/kelvane.svg");
+    QStringList files{QCoreApplication::applicationDirPath() + QStringLiteral("/../share/") + relative};
+    files += QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, relative);
+    return AppIcon(files);
 }
 
 QIcon CryptFileIcon()

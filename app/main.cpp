@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvane"));
-    QApplication::setDesktopFileName(QStringLiteral("kelvane"));
+    QApplication::setDesktopFileName(QStringLiteral("org.kelvane.kelvane"));
     // A session without a desktop names only the bare icon theme, which has no file-type icons; the
     // common desktop theme stands in for what it lacks, where it is installed.
     if (QIcon::fallbackThemeName() == QStringLiteral("hicolor")) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));

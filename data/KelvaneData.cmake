@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What the program needs beside it: the default settings, the help pages, the desktop entry, the MIME
-# type of *.cry, the icons, and the file managers' menu entries (KDE service menus, a Nautilus script).
+# type of *.cry, the icons, and the file managers' menu entries.
 # The build tree gets a share/kelvane of its own, so that build/bin/kelvane finds its defaults and its
 # help (../share/kelvane) without being installed.
 set(KELVANE_DATA_SOURCE ${PROJECT_SOURCE_DIR}/data)
@@ -8,6 +8,9 @@ set(KELVANE_BUILD_SHARE ${CMAKE_BINARY_DIR}/share/kelvane)
 
 set(KELVANE_ICON_FILE ${KELVANE_BUILD_SHARE}/application-x-kelvane-crypt.svg)
 configure_file(${KELVANE_DATA_SOURCE}/icons/application-x-kelvane-crypt.svg ${KELVANE_ICON_FILE} COPYONLY)
+# The window's icon where the installed one would be, when the icon theme has none.
+configure_file(${KELVANE_DATA_SOURCE}/icons/kelvane.svg
+    ${CMAKE_BINARY_DIR}/share/icons/hicolor/scalable/apps/kelvane.svg COPYONLY)
 configure_file("${KELVANE_DATA_SOURCE}/crypt file.ini.in" "${KELVANE_BUILD_SHARE}/crypt file.ini" @ONLY)
 
 # The help pages go to help/ beside the icon that the settings name, where the program looks for them.
@@ -37,24 +40,31 @@ set(KELVANE_STAGE \"${CMAKE_CURRENT_BINARY_DIR}/install-stage\")
 install(SCRIPT ${KELVANE_DATA_SOURCE}/InstallSettings.cmake)
 install(FILES ${KELVANE_DATA_SOURCE}/icons/application-x-kelvane-crypt.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvane)
-install(FILES ${KELVANE_DATA_SOURCE}/kelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KELVANE_DATA_SOURCE}/kelvane.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${KELVANE_DATA_SOURCE}/icons/kelvane.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${KELVANE_DATA_SOURCE}/icons/application-x-kelvane-crypt.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
-# "Encrypt with Kelvane" in the file managers' context menus. KDE reads its service menus from
-# there; Nautilus scripts live in each user's own folder, so the script is installed for the user to
-# link (see the README).
-install(FILES ${KELVANE_DATA_SOURCE}/kelvane-encrypt.desktop ${KELVANE_DATA_SOURCE}/kelvane-decrypt.desktop
+# "Encrypt with Kelvane" and "Decrypt with Kelvane" in the file managers' context menus, each where
+# its file manager reads them for every user. Thunar reads its custom actions only from each user's
+# own folder: its file is installed for the user to copy from (see the README).
+set(KELVANE_MENUS ${KELVANE_DATA_SOURCE}/file-managers)
+install(FILES ${KELVANE_MENUS}/kde/kelvane-encrypt.desktop ${KELVANE_MENUS}/kde/kelvane-decrypt.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
-install(PROGRAMS "${KELVANE_DATA_SOURCE}/nautilus-scripts/Encrypt with Kelvane"
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvane/nautilus-scripts)
+install(FILES ${KELVANE_MENUS}/nautilus/kelvane.py DESTINATION ${CMAKE_INSTALL_DATADIR}/nautilus-python/extensions)
+install(FILES ${KELVANE_MENUS}/nemo/kelvane-encrypt.nemo_action ${KELVANE_MENUS}/nemo/kelvane-decrypt.nemo_action
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
+install(FILES ${KELVANE_MENUS}/actions/kelvane-encrypt.desktop ${KELVANE_MENUS}/actions/kelvane-decrypt.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions)
+install(FILES ${KELVANE_MENUS}/thunar/uca.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvane/thunar)
 install(SCRIPT ${KELVANE_DATA_SOURCE}/UpdateDesktopCaches.cmake)
 
 if(BUILD_TESTING)
     add_test(NAME data.desktop_files COMMAND bash ${KELVANE_DATA_SOURCE}/CheckDesktopFiles.sh ${KELVANE_DATA_SOURCE})
-    add_test(NAME data.nautilus_script
-        COMMAND bash ${KELVANE_DATA_SOURCE}/CheckNautilusScript.sh "${KELVANE_DATA_SOURCE}/nautilus-scripts/Encrypt with Kelvane")
-    set_tests_properties(data.desktop_files data.nautilus_script PROPERTIES LABELS core)
+    add_test(NAME data.nautilus_extension
+        COMMAND python3 ${KELVANE_DATA_SOURCE}/CheckNautilusExtension.py ${KELVANE_MENUS}/nautilus/kelvane.py)
+    add_test(NAME data.mime_type
+        COMMAND bash ${KELVANE_DATA_SOURCE}/CheckMimeType.sh ${KELVANE_DATA_SOURCE} $<TARGET_FILE:kelvane-cli>)
+    set_tests_properties(data.desktop_files data.nautilus_extension data.mime_type PROPERTIES LABELS core)
 endif()

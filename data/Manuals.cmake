@@ -26,7 +26,18 @@ endforeach()
 install(FILES ${CMAKE_BINARY_DIR}/share/compressed/changelog.gz ${KELVANE_DATA_SOURCE}/debian/copyright
     ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kelvane)
 if(KELVANE_GUI)
-    install(FILES ${KELVANE_DATA_SOURCE}/org.kelvane.Kelvane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(FILES ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The screenshot the metadata names, made from the real window under Xvfb (make package turns
+    # this on), to be published at the address the metadata gives.
+    option(KELVANE_SCREENSHOT "Make the software centres' screenshot of the window (needs xvfb, xdotool, imagemagick)" OFF)
+    if(KELVANE_SCREENSHOT)
+        set(KELVANE_SCREENSHOT_FILE ${CMAKE_BINARY_DIR}/package/kelvane-main-window.png)
+        add_custom_command(OUTPUT ${KELVANE_SCREENSHOT_FILE}
+            COMMAND bash ${KELVANE_DATA_SOURCE}/MakeScreenshot.sh $<TARGET_FILE:kelvane> $<TARGET_FILE:kelvane-cli>
+                "${CMAKE_BINARY_DIR}/share/kelvane/crypt file.ini" ${KELVANE_SCREENSHOT_FILE}
+            DEPENDS kelvane kelvane-cli ${KELVANE_DATA_SOURCE}/MakeScreenshot.sh VERBATIM)
+        add_custom_target(kelvane_screenshot ALL DEPENDS ${KELVANE_SCREENSHOT_FILE})
+    endif()
 endif()
 
 if(BUILD_TESTING)
@@ -36,7 +47,7 @@ if(BUILD_TESTING)
     set_tests_properties(data.man_pages PROPERTIES LABELS core)
     if(KELVANE_GUI)
         add_test(NAME data.metainfo
-            COMMAND appstreamcli validate --no-net ${KELVANE_DATA_SOURCE}/org.kelvane.Kelvane.metainfo.xml)
+            COMMAND bash ${KELVANE_DATA_SOURCE}/CheckMetainfo.sh ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.metainfo.xml)
         set_tests_properties(data.metainfo PROPERTIES LABELS core)
     endif()
 endif()
