@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -291,6 +292,9 @@ public:
     void EncrFileList();
     void DecrFileList();
     void ProcessParameters();
+    // One command line, switches and files in order. True when every file it named was processed;
+    // `stopped` tells whether it ended early on a directory that could not be entered.
+    bool ProcessCommandLine(const QStringList& arguments, bool& stopped);
     // Opens or prints the selected plain files in their applications ("open" or "print").
     void ProcessCmd(const QString& verb);
     void Source_ListViewDblClick();
@@ -328,6 +332,27 @@ public:
     bool ProcessCommandLineFile(const QString& argument, const QString& currentCommand);
     // An application that ends sooner than this after its start is taken to have handed the file over.
     static constexpr qint64 kHandOverMs = 2000;
+
+    // ---- Command lines handed over by later starts (MainWin_HandedCommandLines.cpp)
+
+    // A later start's command line (its file names absolute), worked on as the window's own command line
+    // once no work, prompt, dialog or other command line is under way, in the order they came. `done`
+    // gets 0 when every file named was processed, 1 when one was not, and -1 when the window closed
+    // before it began.
+    void TakeHandedCommandLine(QStringList arguments, std::function<void(int)> done);
+    // Nothing under way that a command line could start inside of.
+    bool ReadyForCommandLine() const;
+    // Works on the first command line waiting, if the window is ready for it.
+    void RunHandedCommandLines();
+    // The command lines not begun are given back (done with -1).
+    void GiveBackHandedCommandLines();
+    // The window's own command line has ended with nothing left open: it closes once the command lines
+    // handed over meanwhile are done too.
+    void CloseAfterCommandLines();
+    int HandedCommandLinesWaiting() const { return static_cast<int>(handedLines_.size()); }
+    // 0 when every file the window's own command line named was processed, else 1: the program's exit
+    // status.
+    int CommandLineExitStatus = 0;
 
     // ---- Encrypting and decrypting one file (MainWin_Workflows.cpp)
 
@@ -587,6 +612,18 @@ private:
     // ---- Components and state that only the chapters use
 
     TKV_CommandLineSaved CommandLineSaved;
+    // MainWin_HandedCommandLines.cpp
+    struct HandedCommandLine
+    {
+        QStringList Arguments;
+        std::function<void(int)> Done;
+    };
+    std::deque<HandedCommandLine> handedLines_;
+    QTimer handedTimer_;
+    bool commandLineRunning_ = false;
+    bool closeAfterCommandLines_ = false;
+    // Cleared by a file of the running command line that was not processed.
+    bool commandLineAllProcessed_ = true;
     QButtonGroup* Method_Group = nullptr;
     QAction* Options_MenuItem = nullptr;
     QAction* Exit_MenuItem = nullptr;
