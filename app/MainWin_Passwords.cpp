@@ -14,15 +14,18 @@
 #include "TPasswordPrompt.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace {
 
-// The file as the prompt's heading shows it: the directory shortened to the dialog's width.
+// The file as the prompt's heading shows it: the directory shortened to the dialog's width, and a very
+// long name shortened in its middle, so that the prompt never grows wider than a screen.
 QString PromptFileLabel(const TPasswordPrompt& dialog, const QString& directory, const QString& name)
 {
-    const QString shortened = ShortenDirectory(directory, dialog.FName_Label->fontMetrics(), dialog.DirectoryWidth());
-    return JoinQPath(shortened, name);
+    const QFontMetrics metrics = dialog.FName_Label->fontMetrics();
+    const QString shortened = ShortenDirectory(directory, metrics, dialog.DirectoryWidth());
+    return JoinQPath(shortened, metrics.elidedText(name, Qt::ElideMiddle, 2 * dialog.DirectoryWidth()));
 }
 
 void Wipe(QByteArray& bytes)

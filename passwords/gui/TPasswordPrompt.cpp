@@ -133,7 +133,7 @@ void TPasswordPrompt::Prepare(const TKV_PromptSetup& setup)
 int TPasswordPrompt::Run(TKV_PromptAnswer& answer)
 {
     adjustSize();
-    CentreOnScreen(*this);
+    PlaceDialog(*this);
     const int code = exec();
     answer.Result = code == QDialog::Accepted ? prAccepted : code == prCancelAll ? prCancelAll : prSkip;
     if (answer.Result == prAccepted) {
