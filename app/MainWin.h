@@ -43,6 +43,7 @@ class QTreeView;
 class QUrl;
 
 class TAbout;
+class THelpWindow;
 class TDecrypt;
 class TEncrypt;
 class TMasterPwd_Form;
@@ -268,13 +269,14 @@ public:
 
     // ---- Help and the desktop's default handlers (MainWin_Help.cpp)
 
-    // Opens the help about `context` (F1 in the window asks for 20) at its page and anchor; 0 and a
-    // number without a topic open the first page.
+    // Shows the help about `context` (F1 in the window asks for 20) at its page and anchor in the help
+    // window; 0 and a number without a topic show the first page. A page that is missing is told.
     void ShowHelpContext(int context);
     // Where that help is: the installed pages, found from HelpFile.
     QUrl HelpUrl(int context) const;
-    // Hands `url` to the desktop's default handler through the seam. A local file that does not exist,
-    // and an address no handler takes, are told in an error box naming them; false then.
+    // Hands `url` to the desktop's default handler through the seam ("Open in browser" of the help
+    // window). A local file that does not exist, and an address no handler takes, are told in an error
+    // box naming them; false then.
     bool OpenWithDefaultHandler(const QUrl& url);
 
     // ---- Progress display (MainWin_Progress.cpp)
@@ -476,6 +478,8 @@ public:
     QToolButton* StopProcess_Button = nullptr;
     QToolButton* Help_Button = nullptr;
     QToolButton* EncryptAgain_Button = nullptr;
+    // Made when help is first asked for.
+    THelpWindow* Help_Window = nullptr;
 
     QSplitter* Splitter1 = nullptr;
     QWidget* Dir_Panel = nullptr;

@@ -465,9 +465,9 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(window->LastHelpContext, 0);
-        fx.Ui.ExpectOpenUrl(BuildTreeHelp(QStringLiteral("lists-and-views.html#main-window")));
         QTest::keyClick(window->Source_ListView, Qt::Key_F1);
         QCOMPARE(window->LastHelpContext, 20);
+        QCOMPARE(ShownHelp(*window), BuildTreeHelp(QStringLiteral("lists-and-views.html#main-window")));
         QCOMPARE(fx.Ui.Pending(), 0);
     }
 };
