@@ -247,6 +247,8 @@ public:
     bool ChangeDirectory(const QString& path);
     // The drive box and the tree show the current directory.
     void FollowCurrentDirectory();
+    // The tree read anew from the disk, on the current directory, watching every folder it shows again.
+    void RenewDirectoryTree();
     // The directory the tree has selected.
     QString TreeDirectory() const;
     void DriveComboBox1Click();
@@ -568,6 +570,8 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildDirPanel();
+    // The directory tree's model, on the drive shown.
+    void MakeDirModel();
     void BuildGridPanel();
     void BuildCoolBar();
     void BuildTimers();
