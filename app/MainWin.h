@@ -402,8 +402,9 @@ public:
     int PromptToEncrypt(const QString& name);
     int PromptToDecrypt(const QString& name);
     // The encryption prompt for the new password of a container, always shown (a password held for
-    // the session is the old one's): the password goes into `fresh` and the method is DefaultMethod.
-    int PromptForNewPassword(const QString& name, TKV_Pwd& fresh);
+    // the session is the old one's): the password goes into `fresh`. `method` comes in as the
+    // container's, which the prompt offers first, and goes out as the one chosen.
+    int PromptForNewPassword(const QString& name, TKV_Pwd& fresh, int& method);
     // Drops expired passwords at a batch boundary.
     void RevalidatePasswords();
 
