@@ -290,6 +290,9 @@ public:
     void Process_TimerTimer();
     // The panels show the figures of the whole file once the engine has finished it.
     void ShowFinishedProgress(bool encrypting);
+    // The six panels show their captions alone: a new run does not show the figures of the last one.
+    // The panels keep a run's last figures until the next run begins.
+    void ClearProgressPanels();
 
     // ---- Commands and the work they start (MainWin_Commands.cpp)
 

@@ -81,6 +81,7 @@ void TMainWin::DoForAll(int direction)
     PrgState->Busy.Include(psDirectory);
     Pwd->OneForList = false;
     RevalidatePasswords();
+    ClearProgressPanels();
     TPasswordPrompt* prompt = direction == 1 ? static_cast<TPasswordPrompt*>(Forms.Decrypt) : Forms.Encrypt;
     if (prompt != nullptr) prompt->SetCancelAllShown(true);
     UpdateStatus(QString::fromLatin1(kSearchingStatus));

@@ -395,15 +395,9 @@ void TMainWin::BuildCoolBar()
 
     StatusBar1 = new TKV_StatusBar(3, Status_CoolBar);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->SetPanelText(0, QStringLiteral("Estimated: "));
-    StatusBar1->SetPanelText(1, QStringLiteral("Done: "));
-    StatusBar1->SetPanelText(2, QStringLiteral("Size: "));
-
     StatusBar2 = new TKV_StatusBar(3, Status_CoolBar);
     StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
-    StatusBar2->SetPanelText(0, QStringLiteral("Elapsed: "));
-    StatusBar2->SetPanelText(1, QStringLiteral("Remaining: "));
-    StatusBar2->SetPanelText(2, QStringLiteral("Throughout: "));
+    ClearProgressPanels();
 
     StatusBar3 = new TKV_StatusBar(1, Status_CoolBar);
     StatusBar3->setObjectName(QStringLiteral("StatusBar3"));
