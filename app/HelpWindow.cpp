@@ -62,6 +62,9 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     });
     connect(Browser_Button, &QPushButton::clicked, this, [this] {
         if (OpenElsewhere) OpenElsewhere(Page());
+        // A message about it stands over the main window; the help is still what the user reads.
+        raise();
+        activateWindow();
     });
     connect(Close_Button, &QPushButton::clicked, this, &QWidget::close);
     connect(Help_Browser, &QTextBrowser::backwardAvailable, Back_Button, &QWidget::setEnabled);
@@ -115,7 +118,7 @@ void THelpWindow::LinkClicked(const QUrl& url)
 
 void THelpWindow::ShowTitle()
 {
+    // The pages' titles name the program's help themselves.
     const QString title = Help_Browser->documentTitle();
-    setWindowTitle(title.isEmpty() ? QString::fromLatin1(kHelpCaption)
-                                   : title + QStringLiteral(" - ") + QString::fromLatin1(kHelpCaption));
+    setWindowTitle(title.isEmpty() ? QString::fromLatin1(kHelpCaption) : title);
 }
