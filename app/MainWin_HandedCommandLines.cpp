@@ -35,9 +35,11 @@ void TMainWin::TakeHandedCommandLine(QStringList arguments, std::function<void(i
 bool TMainWin::ReadyForCommandLine() const
 {
     // Start-up ends with its own command line, the master password and the tip of the day, all before
-    // the window is free; a modal dialog open means the user is in the middle of something.
+    // the window is free; a modal dialog or a menu open, or a mouse button held (a drag between the
+    // lists), means the user is in the middle of something.
     return activated_ && !closed_ && !commandLineRunning_ && PrgState != nullptr && PrgState->Busy.Empty() &&
-           QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr;
+           QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr &&
+           QApplication::mouseButtons() == Qt::NoButton;
 }
 
 void TMainWin::RunHandedCommandLines()

@@ -7,6 +7,7 @@
 #include "Usage.h"
 #include "WorkflowTestSupport.h"
 
+#include <QDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -168,8 +169,21 @@ private slots:
         QCOMPARE(ui.Asked(), QStringList());
         QCOMPARE(w.window->HandedCommandLinesWaiting(), 2);
 
-        // A prompt of the window's own command line is no time to start another.
+        // Nor while a dialog is open.
         w.window->PrgState->Busy.Exclude(psDirectory);
+        QDialog dialog(w.window.get());
+        bool readyUnderDialog = true;
+        QTimer::singleShot(0, &dialog, [&] {
+            readyUnderDialog = w.window->ReadyForCommandLine();
+            w.window->RunHandedCommandLines();
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY(!readyUnderDialog);
+        QCOMPARE(answers, QList<int>());
+        QCOMPARE(w.window->HandedCommandLinesWaiting(), 2);
+
+        // A prompt of the window's own command line is no time to start another.
         ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("first1"));
         ui.ExpectEncryptPrompt(QStringLiteral("b.txt"), prAccepted, QStringLiteral("second2"));
         int readyDuringPrompt = -1;
