@@ -4,6 +4,7 @@
 #include "PasswordDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -83,12 +84,25 @@ void THelpWindow::ShowPage(const QUrl& url)
     QUrl contents =
         QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteDir().filePath(QStringLiteral("index.html")));
     contents_ = QFileInfo::exists(contents.toLocalFile()) ? contents : url.adjusted(QUrl::RemoveFragment);
-    // Asked from a modal dialog, the help must not be blocked by it.
+    // Asked from a modal dialog, the help must not be blocked by it; once that dialog is closed, the
+    // help must not block the window in turn.
     QWidget* modal = QApplication::activeModalWidget();
     const Qt::WindowModality modality = modal != nullptr && modal != this ? Qt::ApplicationModal : Qt::NonModal;
     if (windowModality() != modality) {
         hide();
         setWindowModality(modality);
+    }
+    if (auto* dialog = qobject_cast<QDialog*>(modal); dialog != nullptr && modality == Qt::ApplicationModal) {
+        connect(
+            dialog, &QDialog::finished, this,
+            [this] {
+                if (windowModality() == Qt::NonModal) return;
+                const bool shown = isVisible();
+                hide();
+                setWindowModality(Qt::NonModal);
+                if (shown) show();
+            },
+            Qt::SingleShotConnection);
     }
     if (!isVisible()) PlaceDialog(*this);
     Help_Browser->setSource(url);

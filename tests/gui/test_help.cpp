@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -275,6 +276,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(help));
         QTest::keyClick(help->Help_Browser, Qt::Key_Escape);
         QVERIFY(!help->isVisible());
+    }
+
+    // Asked from a modal dialog, the help is modal over it so that it can be used; once the dialog is
+    // closed, the help stays open without blocking the window.
+    void helpFromAModalDialogCanBeReadAndLeavesTheWindowFree()
+    {
+        TKV_ScriptedInteraction ui;
+        TKV_HelpWindow w(ui);
+        w.Window->show();
+        QDialog dialog(w.Window.get());
+        Qt::WindowModality duringDialog = Qt::NonModal;
+        QTimer::singleShot(0, &dialog, [&] {
+            w.Window->ShowHelpContext(80);
+            duringDialog = w.Window->Help_Window->windowModality();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(duringDialog, Qt::ApplicationModal);
+        QCOMPARE(w.Window->Help_Window->windowModality(), Qt::NonModal);
+        QVERIFY(w.Window->Help_Window->isVisible());
+        QCOMPARE(ShownHelp(*w.Window), BuildTreeHelp(QStringLiteral("preferences.html#preferences")));
     }
 
     // "Open in browser" hands the page shown to the desktop as it is: no page of the program's own is
