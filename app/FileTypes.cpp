@@ -29,15 +29,23 @@ int TKV_FileTypes::ImageIndex(const QString& fileName)
     if (found != indexOfKey_.cend()) return found.value();
     QIcon icon = provider_.icon(QFileInfo(fileName));
 #else
+    // Encrypted files always show the lock: whether the desktop knows their type can change while the
+    // window runs (the type's database is read again when an installation changes it), and a desktop
+    // that knows it may have no icon for it in its theme.
+    if (IsCryName(fileName)) {
+        const QString key = QStringLiteral(".cry");
+        const auto found = indexOfKey_.constFind(key);
+        if (found != indexOfKey_.cend()) return found.value();
+        QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-kelvane-crypt"));
+        if (icon.isNull()) icon = CryptFileIcon();
+        return Remember(key, icon);
+    }
     const QMimeType& type = TypeOf(fileName);
-    const bool unknownCry = type.isDefault() && IsCryName(fileName);
-    const QString key = unknownCry ? QStringLiteral(".cry") : type.name();
+    const QString key = type.name();
     const auto found = indexOfKey_.constFind(key);
     if (found != indexOfKey_.cend()) return found.value();
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-    // Encrypted files keep a look of their own where the desktop does not know the type yet.
-    if (unknownCry) icon = CryptFileIcon();
 #endif
     return Remember(key, icon);
 }

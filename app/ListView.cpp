@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListView.h"
 
+#include <QFocusEvent>
+#include <QItemSelectionModel>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -39,6 +42,7 @@ TKV_IconsView::TKV_IconsView(TKV_ListView& list) : QListView(&list), list_(list)
 void TKV_IconsView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
+    list_.SelectCurrentOnFocus(this, event->reason());
     emit list_.Entered();
 }
 
@@ -200,7 +204,21 @@ void TKV_ListView::keyPressEvent(QKeyEvent* event)
 void TKV_ListView::focusInEvent(QFocusEvent* event)
 {
     QTreeView::focusInEvent(event);
+    SelectCurrentOnFocus(this, event->reason());
     emit Entered();
+}
+
+void TKV_ListView::SelectCurrentOnFocus(QAbstractItemView* view, Qt::FocusReason reason)
+{
+    // Only when the user moves there with the keyboard: focus coming back after a dialog must not pick
+    // a file by itself, and a click selects what it hits.
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) return;
+    QItemSelectionModel* selection = view->selectionModel();
+    if (selection == nullptr || selection->hasSelection() || view->model() == nullptr || view->model()->rowCount() == 0)
+        return;
+    QModelIndex current = selection->currentIndex();
+    if (!current.isValid()) current = view->model()->index(0, 0);
+    selection->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TKV_ListView::resizeEvent(QResizeEvent* event)

@@ -66,6 +66,9 @@ public:
     void HandleDrop(QDropEvent* event);
     // Enter and Delete on a selection, as file managers take them; true when the key was used.
     bool HandleKey(QKeyEvent* event);
+    // Reached with the keyboard and nothing selected, `view` (this list or its covering view) selects
+    // its current entry, or its first, so that Enter and Delete act on what the focus shows.
+    void SelectCurrentOnFocus(QAbstractItemView* view, Qt::FocusReason reason);
 
 signals:
     // Either view received the keyboard focus.

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,7 @@ class QTreeView;
 class QUrl;
 
 class TAbout;
+class THelpWindow;
 class TDecrypt;
 class TEncrypt;
 class TMasterPwd_Form;
@@ -245,6 +247,8 @@ public:
     bool ChangeDirectory(const QString& path);
     // The drive box and the tree show the current directory.
     void FollowCurrentDirectory();
+    // The tree read anew from the disk, on the current directory, watching every folder it shows again.
+    void RenewDirectoryTree();
     // The directory the tree has selected.
     QString TreeDirectory() const;
     void DriveComboBox1Click();
@@ -267,13 +271,14 @@ public:
 
     // ---- Help and the desktop's default handlers (MainWin_Help.cpp)
 
-    // Opens the help about `context` (F1 in the window asks for 20) at its page and anchor; 0 and a
-    // number without a topic open the first page.
+    // Shows the help about `context` (F1 in the window asks for 20) at its page and anchor in the help
+    // window; 0 and a number without a topic show the first page. A page that is missing is told.
     void ShowHelpContext(int context);
     // Where that help is: the installed pages, found from HelpFile.
     QUrl HelpUrl(int context) const;
-    // Hands `url` to the desktop's default handler through the seam. A local file that does not exist,
-    // and an address no handler takes, are told in an error box naming them; false then.
+    // Hands `url` to the desktop's default handler through the seam ("Open in browser" of the help
+    // window). A local file that does not exist, and an address no handler takes, are told in an error
+    // box naming them; false then.
     bool OpenWithDefaultHandler(const QUrl& url);
 
     // ---- Progress display (MainWin_Progress.cpp)
@@ -285,12 +290,18 @@ public:
     void Process_TimerTimer();
     // The panels show the figures of the whole file once the engine has finished it.
     void ShowFinishedProgress(bool encrypting);
+    // The six panels show their captions alone: a new run does not show the figures of the last one.
+    // The panels keep a run's last figures until the next run begins.
+    void ClearProgressPanels();
 
     // ---- Commands and the work they start (MainWin_Commands.cpp)
 
     void EncrFileList();
     void DecrFileList();
     void ProcessParameters();
+    // One command line, switches and files in order. True when every file it named was processed;
+    // `stopped` tells whether it ended early on a directory that could not be entered.
+    bool ProcessCommandLine(const QStringList& arguments, bool& stopped);
     // Opens or prints the selected plain files in their applications ("open" or "print").
     void ProcessCmd(const QString& verb);
     void Source_ListViewDblClick();
@@ -328,6 +339,27 @@ public:
     bool ProcessCommandLineFile(const QString& argument, const QString& currentCommand);
     // An application that ends sooner than this after its start is taken to have handed the file over.
     static constexpr qint64 kHandOverMs = 2000;
+
+    // ---- Command lines handed over by later starts (MainWin_HandedCommandLines.cpp)
+
+    // A later start's command line (its file names absolute), worked on as the window's own command line
+    // once no work, prompt, dialog or other command line is under way, in the order they came. `done`
+    // gets 0 when every file named was processed, 1 when one was not, and -1 when the window closed
+    // before it began.
+    void TakeHandedCommandLine(QStringList arguments, std::function<void(int)> done);
+    // Nothing under way that a command line could start inside of.
+    bool ReadyForCommandLine() const;
+    // Works on the first command line waiting, if the window is ready for it.
+    void RunHandedCommandLines();
+    // The command lines not begun are given back (done with -1).
+    void GiveBackHandedCommandLines();
+    // The window's own command line has ended with nothing left open: it closes once the command lines
+    // handed over meanwhile are done too.
+    void CloseAfterCommandLines();
+    int HandedCommandLinesWaiting() const { return static_cast<int>(handedLines_.size()); }
+    // 0 when every file the window's own command line named was processed, else 1: the program's exit
+    // status.
+    int CommandLineExitStatus = 0;
 
     // ---- Encrypting and decrypting one file (MainWin_Workflows.cpp)
 
@@ -373,8 +405,9 @@ public:
     int PromptToEncrypt(const QString& name);
     int PromptToDecrypt(const QString& name);
     // The encryption prompt for the new password of a container, always shown (a password held for
-    // the session is the old one's): the password goes into `fresh` and the method is DefaultMethod.
-    int PromptForNewPassword(const QString& name, TKV_Pwd& fresh);
+    // the session is the old one's): the password goes into `fresh`. `method` comes in as the
+    // container's, which the prompt offers first, and goes out as the one chosen.
+    int PromptForNewPassword(const QString& name, TKV_Pwd& fresh, int& method);
     // Drops expired passwords at a batch boundary.
     void RevalidatePasswords();
 
@@ -451,6 +484,8 @@ public:
     QToolButton* StopProcess_Button = nullptr;
     QToolButton* Help_Button = nullptr;
     QToolButton* EncryptAgain_Button = nullptr;
+    // Made when help is first asked for.
+    THelpWindow* Help_Window = nullptr;
 
     QSplitter* Splitter1 = nullptr;
     QWidget* Dir_Panel = nullptr;
@@ -539,6 +574,8 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildDirPanel();
+    // The directory tree's model, on the drive shown.
+    void MakeDirModel();
     void BuildGridPanel();
     void BuildCoolBar();
     void BuildTimers();
@@ -587,6 +624,18 @@ private:
     // ---- Components and state that only the chapters use
 
     TKV_CommandLineSaved CommandLineSaved;
+    // MainWin_HandedCommandLines.cpp
+    struct HandedCommandLine
+    {
+        QStringList Arguments;
+        std::function<void(int)> Done;
+    };
+    std::deque<HandedCommandLine> handedLines_;
+    QTimer handedTimer_;
+    bool commandLineRunning_ = false;
+    bool closeAfterCommandLines_ = false;
+    // Cleared by a file of the running command line that was not processed.
+    bool commandLineAllProcessed_ = true;
     QButtonGroup* Method_Group = nullptr;
     QAction* Options_MenuItem = nullptr;
     QAction* Exit_MenuItem = nullptr;

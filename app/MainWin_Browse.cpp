@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <functional>
+
 namespace {
 
 const QColor kActiveCaption(Qt::blue);
@@ -73,6 +75,30 @@ void TMainWin::FollowCurrentDirectory()
     ShowDrive(root);
     ShowDirectory(current);
     revealPending_ = true;
+}
+
+void TMainWin::RenewDirectoryTree()
+{
+    // The file system model cannot be told to read a folder again, and once it has stopped watching it
+    // never watches the folders it read before again: only a model of its own shows what changed.
+    // The folders the user had open stay open.
+    QStringList expanded;
+    std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        for (int row = 0; row < Dir_Filter->rowCount(parent); ++row) {
+            const QModelIndex child = Dir_Filter->index(row, 0, parent);
+            if (!User_DirectoryListBox->isExpanded(child)) continue;
+            expanded.append(Dir_Model->filePath(Dir_Filter->mapToSource(child)));
+            collect(child);
+        }
+    };
+    collect(QModelIndex());
+    QFileSystemModel* old = Dir_Model;
+    MakeDirModel();
+    old->deleteLater();
+    for (const QString& path : expanded)
+        User_DirectoryListBox->expand(Dir_Filter->mapFromSource(Dir_Model->index(path)));
+    FollowCurrentDirectory();
+    RevealDirectory();
 }
 
 void TMainWin::RevealDirectory()

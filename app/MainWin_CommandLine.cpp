@@ -41,9 +41,20 @@ void TMainWin::ProcessParameters()
     const QStringList& arguments = Arguments();
     if (arguments.isEmpty()) return;
 
+    bool stopped = false;
+    CommandLineExitStatus = ProcessCommandLine(arguments, stopped) ? 0 : 1;
+    // Files still open in their applications keep the window, which encrypts them when they end.
+    if (!stopped && PrgState->OpenCount == 0) CloseAfterCommandLines();
+}
+
+bool TMainWin::ProcessCommandLine(const QStringList& arguments, bool& stopped)
+{
+    // Command lines handed over by later starts wait until this one has ended.
+    commandLineRunning_ = true;
+    commandLineAllProcessed_ = true;
     RememberCommandLineSettings();
     QString currentCommand;
-    bool stopped = false;
+    stopped = false;
     for (const QString& argument : arguments) {
         const QString lower = argument.toLower();
         if (lower == QLatin1String("/open") || lower == QLatin1String("/print") || lower == QLatin1String("/encrypt") ||
@@ -61,6 +72,8 @@ void TMainWin::ProcessParameters()
         } else if (lower.startsWith(QLatin1String("/masterpass:"))) {
             TakeCommandLinePassword(PwdTable->Master, argument.mid(12));
             PwdTable->Master.Store = true;
+            if (PwdTable->Master.Entered)
+                PasswordAccepted(PwdTable->Master, PwdTable->Master.Expires, PwdTable->MasterPwdControls);
         } else if (lower == QLatin1String("/usekeyfile")) {
             PrgState->SavePassword = true;
             PwdTable->Master.Store = true;
@@ -71,8 +84,8 @@ void TMainWin::ProcessParameters()
     }
     RestoreCommandLineSettings();
     ApplyExpiryControls();
-    // Files still open in their applications keep the window, which encrypts them when they end.
-    if (!stopped && PrgState->OpenCount == 0) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    commandLineRunning_ = false;
+    return commandLineAllProcessed_ && !stopped;
 }
 
 bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand)
@@ -96,7 +109,7 @@ bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& cu
     const bool crypted = name.endsWith(QLatin1String(".cry"), Qt::CaseInsensitive);
     if (!crypted) {
         // Cancel All skips only this file; the next argument is still done.
-        ProcessListFile(name, true);
+        if (!ProcessListFile(name, true).TargetWritten()) commandLineAllProcessed_ = false;
         if (PrgState->ListsRaised) DropLists();
         return true;
     }
@@ -104,9 +117,12 @@ bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& cu
     if (!ShowCry) name.chop(4);
     const bool opening = currentCommand == QLatin1String("/open") || currentCommand == QLatin1String("/print");
     cryptUi_->KeepOpeningPasswords = opening;
-    ProcessListFile(name, false);
+    if (!ProcessListFile(name, false).TargetWritten()) commandLineAllProcessed_ = false;
     cryptUi_->KeepOpeningPasswords = false;
     if (PrgState->ListsRaised) DropLists();
+    // Both expire buttons serve whatever password the command line or the prompt left entered.
+    if (PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = true;
+    if (Pwd->Entered) PwdControls.ButtonOn = true;
     ApplyExpiryControls();
     if (opening) ProcessDecrCmd(currentCommand.mid(1), JoinQPath(DirCryptor->Directory, name));
     cryptUi_->ForgetOpeningPasswords();

@@ -77,7 +77,7 @@ void TMainWin::Options2Click()
 
 void TMainWin::Contents1Click()
 {
-    OpenWithDefaultHandler(HelpUrl(0));
+    ShowHelpContext(0);
 }
 
 void TMainWin::Tips1Click()

@@ -81,6 +81,7 @@ void TMainWin::DoForAll(int direction)
     PrgState->Busy.Include(psDirectory);
     Pwd->OneForList = false;
     RevalidatePasswords();
+    ClearProgressPanels();
     TPasswordPrompt* prompt = direction == 1 ? static_cast<TPasswordPrompt*>(Forms.Decrypt) : Forms.Encrypt;
     if (prompt != nullptr) prompt->SetCancelAllShown(true);
     UpdateStatus(QString::fromLatin1(kSearchingStatus));
@@ -90,7 +91,8 @@ void TMainWin::DoForAll(int direction)
     const bool opened = ChangeDirectory(start);
     // The tree shows directories only, and the run adds none; watched, every file the run writes
     // would make it examine the directory again, which costs more than the work on a small file.
-    const bool treeWatched = !Dir_Model->testOption(QFileSystemModel::DontWatchForChanges);
+    // A model that has stopped watching never watches the folders it has read again, so the tree is
+    // read anew after the run.
     Dir_Model->setOption(QFileSystemModel::DontWatchForChanges, true);
     User_DirectoryListBox->setEnabled(false);
     DriveComboBox1->setEnabled(false);
@@ -105,7 +107,7 @@ void TMainWin::DoForAll(int direction)
     UpdateStatus(QString::fromUtf8(kWorkDoneStatus));
     DriveComboBox1->setEnabled(true);
     User_DirectoryListBox->setEnabled(true);
-    if (treeWatched) Dir_Model->setOption(QFileSystemModel::DontWatchForChanges, false);
+    RenewDirectoryTree();
 
     if (PrgState->ListsRaised) DropLists();
     StopProcess_Button->setEnabled(false);

@@ -54,6 +54,7 @@ void TMainWin::ProcessFileList(int direction)
         PrgState->ListsRaised = false;
         Pwd->OneForList = false;
         RevalidatePasswords();
+        ClearProgressPanels();
     }
     DirCryptor->ReadSelection(*list);
     if (directoryRun) list->clearSelection();
@@ -90,6 +91,7 @@ void TMainWin::CheckFileList(bool rekey)
     Pwd->OneForList = false;
     cryptUi_->ForgetNewPassword();
     RevalidatePasswords();
+    ClearProgressPanels();
     DirCryptor->ReadSelection(*Crypted_ListView);
 
     const QStringList names = DirCryptor->Files;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// TMainWin: the help pages, and handing files and addresses to the desktop's default handlers.
+// TMainWin: the help pages in the program's help window, and handing files and addresses to the
+// desktop's default handlers.
 #include "MainWin.h"
 
 #include "Help.h"
+#include "HelpWindow.h"
 #include "Messages.h"
 
 #include <QDir>
@@ -12,7 +14,16 @@
 void TMainWin::ShowHelpContext(int context)
 {
     LastHelpContext = context;
-    OpenWithDefaultHandler(HelpUrl(context));
+    const QUrl url = HelpUrl(context);
+    if (!QFileInfo::exists(url.toLocalFile())) {
+        ui_->ErrorBox(QString::fromUtf8(kNoSuchFileToOpenMessage).arg(QDir::toNativeSeparators(url.toLocalFile())));
+        return;
+    }
+    if (Help_Window == nullptr) {
+        Help_Window = new THelpWindow(this);
+        Help_Window->OpenElsewhere = [this](const QUrl& address) { OpenWithDefaultHandler(address); };
+    }
+    Help_Window->ShowPage(url);
 }
 
 QUrl TMainWin::HelpUrl(int context) const

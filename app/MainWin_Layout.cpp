@@ -290,15 +290,8 @@ void TMainWin::BuildDirPanel()
     for (const QString& root : Drives())
         DriveComboBox1->addItem(QDir::toNativeSeparators(root), root);
 
-    Dir_Model = new QFileSystemModel(this);
-    Dir_Model->setObjectName(QStringLiteral("Dir_Model"));
-    Dir_Model->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    Dir_Model->setReadOnly(true);
-    // Outlives every window: the model's gatherer thread may still ask it while the window goes.
-    static TKV_TreeIconProvider treeIcons;
-    Dir_Model->setIconProvider(&treeIcons);
     Dir_Filter = new TKV_DriveTreeFilter(this);
-    Dir_Filter->setSourceModel(Dir_Model);
+    MakeDirModel();
     User_DirectoryListBox = new QTreeView(Dir_Panel);
     User_DirectoryListBox->setObjectName(QStringLiteral("User_DirectoryListBox"));
     User_DirectoryListBox->setModel(Dir_Filter);
@@ -318,7 +311,6 @@ void TMainWin::BuildDirPanel()
     const auto revealSoon = [this] {
         if (revealPending_) revealTimer_.start();
     };
-    connect(Dir_Model, &QFileSystemModel::directoryLoaded, this, revealSoon);
     connect(Dir_Filter, &QAbstractItemModel::rowsInserted, this, revealSoon);
     connect(Dir_Filter, &QAbstractItemModel::layoutChanged, this, revealSoon);
     connect(DriveComboBox1, &QComboBox::activated, this, &TMainWin::DriveComboBox1Click);
@@ -329,6 +321,22 @@ void TMainWin::BuildDirPanel()
         const QModelIndex clicked = User_DirectoryListBox->indexAt(pos);
         if (clicked.isValid()) User_DirectoryListBox->setCurrentIndex(clicked);
         Dir_PopupMenu->popup(User_DirectoryListBox->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TMainWin::MakeDirModel()
+{
+    Dir_Model = new QFileSystemModel(this);
+    Dir_Model->setObjectName(QStringLiteral("Dir_Model"));
+    Dir_Model->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    Dir_Model->setReadOnly(true);
+    // Outlives every window: the model's gatherer thread may still ask it while the window goes.
+    static TKV_TreeIconProvider treeIcons;
+    Dir_Model->setIconProvider(&treeIcons);
+    if (!Dir_Filter->Drive().isEmpty()) Dir_Model->setRootPath(Dir_Filter->Drive());
+    Dir_Filter->setSourceModel(Dir_Model);
+    connect(Dir_Model, &QFileSystemModel::directoryLoaded, this, [this] {
+        if (revealPending_) revealTimer_.start();
     });
 }
 
@@ -387,15 +395,9 @@ void TMainWin::BuildCoolBar()
 
     StatusBar1 = new TKV_StatusBar(3, Status_CoolBar);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->SetPanelText(0, QStringLiteral("Estimated: "));
-    StatusBar1->SetPanelText(1, QStringLiteral("Done: "));
-    StatusBar1->SetPanelText(2, QStringLiteral("Size: "));
-
     StatusBar2 = new TKV_StatusBar(3, Status_CoolBar);
     StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
-    StatusBar2->SetPanelText(0, QStringLiteral("Elapsed: "));
-    StatusBar2->SetPanelText(1, QStringLiteral("Remaining: "));
-    StatusBar2->SetPanelText(2, QStringLiteral("Throughout: "));
+    ClearProgressPanels();
 
     StatusBar3 = new TKV_StatusBar(1, Status_CoolBar);
     StatusBar3->setObjectName(QStringLiteral("StatusBar3"));

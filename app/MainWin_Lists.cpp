@@ -122,6 +122,9 @@ void TMainWin::Refresh_MenuItemClick()
 {
     if (RefuseWhileBusy()) return;
     RefreshFLists();
+    // The tree too: a folder made where nothing tells the program (a file system without change
+    // notification, no watches left) shows up now.
+    RenewDirectoryTree();
 }
 
 namespace {

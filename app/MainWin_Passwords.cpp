@@ -14,15 +14,18 @@
 #include "TPasswordPrompt.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace {
 
-// The file as the prompt's heading shows it: the directory shortened to the dialog's width.
+// The file as the prompt's heading shows it: the directory shortened to the dialog's width, and a very
+// long name shortened in its middle, so that the prompt never grows wider than a screen.
 QString PromptFileLabel(const TPasswordPrompt& dialog, const QString& directory, const QString& name)
 {
-    const QString shortened = ShortenDirectory(directory, dialog.FName_Label->fontMetrics(), dialog.DirectoryWidth());
-    return JoinQPath(shortened, name);
+    const QFontMetrics metrics = dialog.FName_Label->fontMetrics();
+    const QString shortened = ShortenDirectory(directory, metrics, dialog.DirectoryWidth());
+    return JoinQPath(shortened, metrics.elidedText(name, Qt::ElideMiddle, 2 * dialog.DirectoryWidth()));
 }
 
 void Wipe(QByteArray& bytes)
@@ -114,16 +117,28 @@ int TMainWin::PromptToDecrypt(const QString& name)
     return prAccepted;
 }
 
-int TMainWin::PromptForNewPassword(const QString& name, TKV_Pwd& fresh)
+int TMainWin::PromptForNewPassword(const QString& name, TKV_Pwd& fresh, int& method)
 {
     if (Forms.Encrypt == nullptr) return prSkip;
     TKV_PromptSetup setup = PromptSetupFor(*this, *Forms.Encrypt, name);
     // The session password is the old one; one new password may still serve the rest of the list.
     setup.OneForListEnabled = DirCryptor->Files.size() > 1;
     setup.OneForListChecked = setup.OneForListEnabled && OnePerList;
-    const char* method = MethodName(DefaultMethod);
-    setup.MethodText = QString::fromLatin1(method != nullptr ? method : "-");
-    const PasswordLimits limits = PasswordLimits::ForEncryption(DefaultMethod);
+    // The container keeps its method unless the user chooses another here; an older method the user
+    // cannot choose for new files is offered as it is, first.
+    QList<int> codes = {kMethodIdea, kMethodDes, kMethodTripleDes};
+    if (!codes.contains(method)) codes.prepend(method);
+    for (const int code : codes) {
+        const char* known = MethodName(code);
+        const PasswordLimits limits = PasswordLimits::ForEncryption(code);
+        setup.Methods.push_back({code, QString::fromLatin1(known != nullptr ? known : "-"), EnterText(limits),
+                                 static_cast<int>(limits.MaxBytes)});
+    }
+    setup.Method = method;
+    setup.MethodText = setup.Methods.front().Name;
+    for (const TKV_PromptMethod& offered : setup.Methods)
+        if (offered.Code == method) setup.MethodText = offered.Name;
+    const PasswordLimits limits = PasswordLimits::ForEncryption(method);
     setup.EnterText = EnterText(limits);
     setup.MaxChars = static_cast<int>(limits.MaxBytes);
     setup.SaveEnabled = PwdTable->Master.Store;
@@ -139,6 +154,7 @@ int TMainWin::PromptForNewPassword(const QString& name, TKV_Pwd& fresh)
     Wipe(answer.Password);
     fresh.OneForList = answer.OneForList;
     PrgState->SavePassword = answer.SavePassword;
+    if (answer.Method >= 0) method = answer.Method;
     return prAccepted;
 }
 

@@ -50,7 +50,7 @@ void TMainWin::ShowPreferences()
     form.OnePwd_CheckBoxClick();
     form.OnePwd_CheckBox->setFocus();
     form.adjustSize();
-    ::CentreOnScreen(form);
+    PlaceDialog(form);
 
     if (ui_->ExecDialog(form) == QDialog::Accepted) {
         const bool showCry = form.ShowCry_CheckBox->isChecked();

@@ -52,6 +52,16 @@ void TMainWin::DropLists()
     PrgState->ListsRaised = false;
 }
 
+void TMainWin::ClearProgressPanels()
+{
+    StatusBar1->SetPanelText(0, QStringLiteral("Estimated: "));
+    StatusBar1->SetPanelText(1, QStringLiteral("Done: "));
+    StatusBar1->SetPanelText(2, QStringLiteral("Size: "));
+    StatusBar2->SetPanelText(0, QStringLiteral("Elapsed: "));
+    StatusBar2->SetPanelText(1, QStringLiteral("Remaining: "));
+    StatusBar2->SetPanelText(2, QStringLiteral("Throughout: "));
+}
+
 void TMainWin::StartProcessTimer()
 {
     Process_Timer.start();

@@ -4,6 +4,7 @@
 
 #include "AppLauncher.h"
 #include "CoolBar.h"
+#include "DialogPlacement.h"
 #include "FileTypes.h"
 #include "Messages.h"
 #include "QtInteraction.h"
@@ -32,6 +33,7 @@ TMainWin::TMainWin(TMainWinSetup setup) : setup_(std::move(setup))
         ownUi_ = std::make_unique<TKV_QtInteraction>(this);
         ui_ = ownUi_.get();
     }
+    new TKV_DialogPlacement(this);
     BuildFrame();
     FormCreate();
 }

@@ -3,7 +3,6 @@
 
 #include "AppLauncher.h"
 
-#include "Launch.h"
 #include "PasswordMessages.h"
 #include "TDelDialog.h"
 #include "TMasterPwd_Form.h"
@@ -16,7 +15,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -110,11 +108,11 @@ QString TKV_QtInteraction::SaveFileName(const QString& initial, const QString& d
 
 bool TKV_QtInteraction::OpenUrl(const QUrl& url)
 {
-    const QUrl address = AddressForLauncher(url, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-    if (!address.isLocalFile()) return QDesktopServices::openUrl(address);
+    if (!url.isLocalFile()) return QDesktopServices::openUrl(url);
     // A local page goes the way every file the program opens goes, so that "no application" is known
     // and told rather than lost in a launcher that starts and fails on its own. Nobody waits for it.
-    const TKV_Launch launch = MakeDesktopLauncher()->Launch(address.toLocalFile(), QStringLiteral("open"), qApp);
+    // The desktop's launchers take the file without its anchor: the page opens at its top.
+    const TKV_Launch launch = MakeDesktopLauncher()->Launch(url.toLocalFile(), QStringLiteral("open"), qApp);
     if (launch.Process == nullptr) return false;
     QObject::connect(launch.Process, &QProcess::finished, launch.Process, &QObject::deleteLater);
     return true;

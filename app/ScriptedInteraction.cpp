@@ -96,10 +96,10 @@ void TKV_ScriptedInteraction::ExpectDatabaseError(const QString& detail)
 }
 
 void TKV_ScriptedInteraction::ExpectEncryptPrompt(const QString& name, int result, const QString& password,
-                                                  bool oneForList, bool savePassword)
+                                                  bool oneForList, bool savePassword, int method)
 {
     script_.append(
-        {TKV_PromptKind::EncryptPrompt, name, result, {result, password.toUtf8(), oneForList, savePassword}});
+        {TKV_PromptKind::EncryptPrompt, name, result, {result, password.toUtf8(), oneForList, savePassword, method}});
 }
 
 void TKV_ScriptedInteraction::ExpectDecryptPrompt(const QString& name, int result, const QString& password,
@@ -240,6 +240,17 @@ int TKV_ScriptedInteraction::PasswordPrompt(TPasswordPrompt& dialog, const TKV_P
     // A box the dialog shows disabled cannot be ticked.
     answer.OneForList = answer.OneForList && setup.OneForListEnabled;
     answer.SavePassword = answer.SavePassword && setup.SaveEnabled;
+    // Only a method the prompt offers can be chosen; one not chosen stays as offered.
+    if (answer.Result == prAccepted && !setup.Methods.empty() && answer.Method < 0) answer.Method = setup.Method;
+    bool offered = false;
+    for (const TKV_PromptMethod& method : setup.Methods)
+        offered = offered || method.Code == answer.Method;
+    if (answer.Method >= 0 && !offered) {
+        const QByteArray message =
+            QStringLiteral("Method %1 chosen, but not offered for %2").arg(answer.Method).arg(setup.Name).toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+        answer.Method = -1;
+    }
     return answer.Result;
 }
 

@@ -61,8 +61,9 @@ public:
     void ExpectDelDialog(const QString& label, TDelResult answer);
     // The password prompts, for the file `name` as the list shows it. Result 1 with `password`;
     // the check boxes' states as the user leaves them.
+    // `method`: the method chosen where the prompt offers a choice (-1: the one it offers first).
     void ExpectEncryptPrompt(const QString& name, int result, const QString& password = QString(),
-                             bool oneForList = false, bool savePassword = false);
+                             bool oneForList = false, bool savePassword = false, int method = -1);
     void ExpectDecryptPrompt(const QString& name, int result, const QString& password = QString(),
                              bool oneForList = false);
     // Runs as each password prompt comes up, before it is answered: what else the window does while

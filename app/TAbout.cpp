@@ -150,7 +150,7 @@ void TAbout::FormActivate()
     Info_Panel->setGeometry(0, 0, width, panelHeight);
     Ok_Button->move((width - Ok_Button->width()) / 2, panelHeight + 8);
     setFixedSize(width, Ok_Button->y() + Ok_Button->height() + 30);
-    CentreOnScreen(*this);
+    PlaceDialog(*this);
     Ok_Button->setFocus();
 }
 

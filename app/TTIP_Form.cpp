@@ -137,7 +137,7 @@ void TTIP_Form::FormActivate()
         left += kButtonWidth + kButtonGap;
     }
     setFixedSize(kWidth, Ok_Button->y() + Ok_Button->height() + 35);
-    CentreOnScreen(*this);
+    PlaceDialog(*this);
 
     TIP_Memo->setReadOnly(true);
     Show_CheckBox->setChecked(ShowTIP);

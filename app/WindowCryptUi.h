@@ -51,24 +51,33 @@ public:
         OpeningPasswords.clear();
     }
 
-    // A new password given for the rest of the list ("one for the list" in its prompt).
+    // A new password given for the rest of the list ("one for the list" in its prompt), and the method
+    // chosen with it when the user chose another than the container's (-1: each keeps its own).
     void ForgetNewPassword()
     {
         SecureZero(newForList_.data(), newForList_.size());
         newForList_.clear();
+        newMethodForList_ = -1;
     }
 
     PasswordStep ObtainNewPassword(FileJob& job, TKV_Pwd& fresh) override
     {
-        job.Method = w_.DefaultMethod;
+        // A new password keeps the container's method unless the user chooses another.
+        const int own = ReadContainerInfo(job.Source).method;
         if (!newForList_.empty()) {
+            job.Method = newMethodForList_ >= 0 ? newMethodForList_ : own;
             fresh.SetScrambledPassword(newForList_);
             return PasswordStep::Ready;
         }
-        const int answer = w_.PromptForNewPassword(Current.Name, fresh);
+        int method = own;
+        const int answer = w_.PromptForNewPassword(Current.Name, fresh, method);
         if (answer == prSkip) return PasswordStep::Skip;
         if (answer == prCancelAll) return PasswordStep::CancelAll;
-        if (fresh.OneForList) newForList_ = fresh.Password;
+        job.Method = method;
+        if (fresh.OneForList) {
+            newForList_ = fresh.Password;
+            newMethodForList_ = method != own ? method : -1;
+        }
         return PasswordStep::Ready;
     }
 
@@ -81,8 +90,13 @@ public:
         } else {
             // Told in a box as well: the status line gives way to "Idle." as soon as the lists are
             // read again after the container was replaced.
-            w_.UpdateStatus(WithName(kPasswordChangedStatus, Current.Name));
-            w_.Interaction().InfoBox(WithName(kPasswordChangedStatus, Current.Name));
+            const char* method = MethodName(job.Method);
+            const QString changed =
+                WithName(QString::fromUtf8(kPasswordChangedStatus)
+                             .replace(QStringLiteral("%m"), QString::fromLatin1(method != nullptr ? method : "-")),
+                         Current.Name);
+            w_.UpdateStatus(changed);
+            w_.Interaction().InfoBox(changed);
         }
     }
 
@@ -201,4 +215,5 @@ public:
 private:
     TMainWin& w_;
     SecretBytes newForList_;
+    int newMethodForList_ = -1;
 };

@@ -17,7 +17,8 @@ inline constexpr char kVerifyingStatus[] = "Verifying file %s ...";
 inline constexpr char kRekeyingStatus[] = "Changing the password of file %s ...";
 inline constexpr char kIntactMessage[] =
     "File %s is intact: the password opens it and its data matches its checksum. Nothing was written.";
-inline constexpr char kPasswordChangedStatus[] = "The password of file %s has been changed.";
+// "%m": the method the container is now encrypted with.
+inline constexpr char kPasswordChangedStatus[] = "The password of file %s has been changed; it is encrypted with %m.";
 inline constexpr char kNewPasswordNotSavedMessage[] =
     "File %s has its new password, but it could not be saved in the password database, which still holds the "
     "old one. Keep the new password in mind.";
@@ -40,10 +41,14 @@ inline constexpr char kStillOpenTip[] =
     "encrypt them again:";
 
 // `pattern` with its first "%s" replaced by `text`, taken literally (a name may hold "%1").
+inline QString WithName(QString pattern, const QString& text)
+{
+    const qsizetype at = pattern.indexOf(QStringLiteral("%s"));
+    if (at >= 0) pattern.replace(at, 2, text);
+    return pattern;
+}
+
 inline QString WithName(const char* pattern, const QString& text)
 {
-    QString message = QString::fromUtf8(pattern);
-    const qsizetype at = message.indexOf(QStringLiteral("%s"));
-    if (at >= 0) message.replace(at, 2, text);
-    return message;
+    return WithName(QString::fromUtf8(pattern), text);
 }

@@ -1,14 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The program entry: the main window, then every dialog once, then the message loop.
+// The program entry: "--help" and "--version" answered at once; a command line handed to the user's
+// window when one runs; else the main window, then every dialog once, then the message loop.
 #include "Forms.h"
 #include "MainWin.h"
 #include "SecretArguments.h"
+#include "SingleInstance.h"
+#include "Usage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
+    if (const int status = AnswerInformationSwitch(argc, argv, stdout); status >= 0) return status;
+
+    // One window per user: a later start hands its command line over and ends with the window's answer.
+    TKV_InstanceClaim claim(InstancePlace());
+    {
+        const QByteArray workingDirectory = QDir::currentPath().toLocal8Bit();
+        std::vector<std::string> handed = ArgumentsForHandOver(argc, argv, workingDirectory.toStdString());
+        int handedStatus = 1;
+        const bool taken = claim.HandOver(handed, handedStatus);
+        WipeArguments(handed);
+        if (taken) {
+            ScrubSecretArguments(argc, argv);
+            return handedStatus;
+        }
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kelvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.kelvane.kelvane"));
@@ -20,10 +44,24 @@ int main(int argc, char* argv[])
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     setup.Arguments = arguments;
+    WipeArguments(arguments);
     ScrubSecretArguments(argc, argv);
 
     TMainWin mainWin(std::move(setup));
+    TKV_InstanceServer server([&mainWin](QStringList handed, std::function<void(char)> answer) {
+        mainWin.TakeHandedCommandLine(std::move(handed), [answer](int status) {
+            answer(status == 0 ? kAnswerAllProcessed : status < 0 ? kAnswerNotTaken : kAnswerNotAll);
+        });
+    });
+    // Without a socket (no private folder, or none could be made) this window simply serves itself.
+    if (claim.Place().Valid()) server.Listen(QString::fromLocal8Bit(claim.Place().Socket.c_str()));
+    claim.Listening();
+
     CreateForms(mainWin);
     mainWin.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A start that handed its command line to a window now closing opens a window of its own.
+    server.Close();
+    mainWin.GiveBackHandedCommandLines();
+    return std::max(status, mainWin.CommandLineExitStatus);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PasswordDialogs.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -35,13 +36,40 @@ QLabel* Italic(QLabel* label)
     return label;
 }
 
-void CentreOnScreen(QWidget& dialog)
+void PlaceDialog(QWidget& dialog)
 {
-    const QScreen* screen = dialog.screen();
+    const QWidget* owner = dialog.parentWidget() != nullptr ? dialog.parentWidget()->window() : nullptr;
+    const bool overOwner = owner != nullptr && owner != &dialog && owner->isVisible() && !owner->isMinimized();
+    QScreen* screen = overOwner ? owner->screen() : dialog.screen();
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
-    QRect frame(QPoint(), dialog.size());
-    frame.moveCenter(screen->availableGeometry().center());
-    dialog.move(frame.topLeft());
+    const QRect available = screen->availableGeometry();
+    // The frame the window manager puts around the dialog is known only once it has been shown; until
+    // then the owner's frame stands for it.
+    QMargins frame;
+    if (dialog.isVisible() && dialog.frameGeometry() != dialog.geometry()) {
+        const QRect outer = dialog.frameGeometry();
+        const QRect inner = dialog.geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    } else if (overOwner) {
+        const QRect outer = owner->frameGeometry();
+        const QRect inner = owner->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    // A dialog larger than the screen gets smaller where its layout allows.
+    const QSize room = available.size().shrunkBy(frame);
+    if (dialog.width() > room.width() || dialog.height() > room.height())
+        dialog.resize(dialog.size().boundedTo(room).expandedTo(dialog.minimumSize()));
+    QRect placed(QPoint(), dialog.size().grownBy(frame));
+    placed.moveCenter(overOwner ? owner->frameGeometry().center() : available.center());
+    // Then wholly on the screen; where it cannot be, its top left corner (title bar and first fields) is.
+    if (placed.right() > available.right()) placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+    if (placed.left() < available.left()) placed.moveLeft(available.left());
+    if (placed.top() < available.top()) placed.moveTop(available.top());
+    dialog.move(placed.topLeft());
 }
 
 void ShowDialogError(QWidget* owner, const std::function<void(const QString&)>& sink, const QString& text)

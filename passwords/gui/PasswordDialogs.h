@@ -19,8 +19,10 @@ QLineEdit* PasswordEntry(const char* name, QWidget* parent);
 QPushButton* DialogButton(const char* name, const char* text, bool byDefault, QWidget* parent);
 // `label`, its font made italic.
 QLabel* Italic(QLabel* label);
-// Moves `dialog` so that, at its present size, it stands in the middle of its screen.
-void CentreOnScreen(QWidget& dialog);
+// Moves `dialog` so that, at its present size, it stands centred on the window it belongs to (on its
+// screen when that window is not shown) and wholly on the screen that shows that window, made smaller
+// first where it would not fit.
+void PlaceDialog(QWidget& dialog);
 // A dialog's error box: through `sink` when the window routes it, else a plain error box over `owner`.
 void ShowDialogError(QWidget* owner, const std::function<void(const QString&)>& sink, const QString& text);
 // Enter in the first entry goes on to the second (when there is one): true when it moved the focus.

@@ -60,7 +60,7 @@ MasterPasswordAnswer TMasterPwd_Form::Run(TKV_PwdTable& table)
     EmptyEntries(MaskEdit1, MaskEdit2);
     MaskEdit1->setFocus();
     adjustSize();
-    CentreOnScreen(*this);
+    PlaceDialog(*this);
     const int code = exec();
     table_ = nullptr;
     EmptyEntries(MaskEdit1, MaskEdit2);

@@ -5,6 +5,7 @@
 #include "PromptRules.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(parent), encryption_(encryption)
@@ -38,6 +40,12 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
     headingGrid->addWidget(FName_Label, 1, 0, 1, 2);
     headingGrid->addWidget(MethodCaption_Label, 2, 0);
     headingGrid->addWidget(Method_Label, 2, 1);
+    if (encryption) {
+        Method_ComboBox = new QComboBox(heading);
+        Method_ComboBox->setObjectName(QStringLiteral("Method_ComboBox"));
+        Method_ComboBox->setVisible(false);
+        headingGrid->addWidget(Method_ComboBox, 2, 1, Qt::AlignLeft);
+    }
     headingGrid->addWidget(Note_Label, 3, 0, 1, 2);
     headingGrid->setColumnStretch(1, 1);
 
@@ -76,12 +84,15 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // The verification entry and "Save password on disk" are made after the rest; without this, Tab
     // from the first entry would skip the second.
-    TabInOrder({MaskEdit1, MaskEdit2, OnePwdList_CheckBox, SavePwd_CheckBox, Submit_Button, Button1, CancelAll});
+    TabInOrder({Method_ComboBox, MaskEdit1, MaskEdit2, OnePwdList_CheckBox, SavePwd_CheckBox, Submit_Button, Button1,
+                CancelAll});
 
     connect(Submit_Button, &QPushButton::clicked, this, &TPasswordPrompt::Submit_ButtonClick);
     // Cancel is the reject result, which Esc gives too.
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
     connect(CancelAll, &QPushButton::clicked, this, &TPasswordPrompt::CancelAllClick);
+    if (Method_ComboBox != nullptr)
+        connect(Method_ComboBox, &QComboBox::currentIndexChanged, this, &TPasswordPrompt::MethodChosen);
     // A box ticked with the mouse must not leave the user's typing outside the entry. One ticked with
     // Space keeps the focus: the user is going through the dialog with the keyboard, and Tab and Enter
     // go on from the box.
@@ -126,20 +137,44 @@ void TPasswordPrompt::Prepare(const TKV_PromptSetup& setup)
         SavePwd_CheckBox->setEnabled(setup.SaveEnabled);
         SavePwd_CheckBox->setChecked(setup.SaveChecked);
     }
+    methods_ = Method_ComboBox != nullptr ? setup.Methods : std::vector<TKV_PromptMethod>();
+    if (Method_ComboBox != nullptr) {
+        const QSignalBlocker quiet(Method_ComboBox);
+        Method_ComboBox->clear();
+        int chosen = 0;
+        for (const TKV_PromptMethod& method : methods_) {
+            if (method.Code == setup.Method) chosen = Method_ComboBox->count();
+            Method_ComboBox->addItem(method.Name, method.Code);
+        }
+        Method_ComboBox->setCurrentIndex(chosen);
+        Method_ComboBox->setVisible(!methods_.empty());
+        Method_Label->setVisible(methods_.empty());
+        if (!methods_.empty()) MethodChosen(chosen);
+    }
     EmptyEntries(MaskEdit1, MaskEdit2);
     MaskEdit1->setFocus();
+}
+
+void TPasswordPrompt::MethodChosen(int index)
+{
+    if (index < 0 || index >= static_cast<int>(methods_.size())) return;
+    const TKV_PromptMethod& method = methods_[static_cast<std::size_t>(index)];
+    Method_Label->setText(method.Name);
+    Enter_Label->setText(method.EnterText);
+    maxChars_ = method.MaxChars;
 }
 
 int TPasswordPrompt::Run(TKV_PromptAnswer& answer)
 {
     adjustSize();
-    CentreOnScreen(*this);
+    PlaceDialog(*this);
     const int code = exec();
     answer.Result = code == QDialog::Accepted ? prAccepted : code == prCancelAll ? prCancelAll : prSkip;
     if (answer.Result == prAccepted) {
         answer.Password = MaskEdit1->text().toUtf8();
         answer.OneForList = OnePwdList_CheckBox->isChecked();
         answer.SavePassword = SavePwd_CheckBox != nullptr && SavePwd_CheckBox->isChecked();
+        answer.Method = !methods_.empty() ? Method_ComboBox->currentData().toInt() : -1;
     }
     EmptyEntries(MaskEdit1, MaskEdit2);
     return answer.Result;

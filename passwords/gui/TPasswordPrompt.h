@@ -10,8 +10,10 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,6 +24,15 @@ enum TKV_PromptResult : int
     prAccepted = 1,  // a password is available
     prSkip = 2,      // "Cancel": skip this file
     prCancelAll = 3, // "Cancel All"
+};
+
+// A method the encryption prompt offers to choose, with the password rule that goes with it.
+struct TKV_PromptMethod
+{
+    int Code = 0;
+    QString Name;
+    QString EnterText;
+    int MaxChars = 0;
 };
 
 struct TKV_PromptSetup
@@ -40,6 +51,10 @@ struct TKV_PromptSetup
     bool SaveChecked = false;
     // Whether "Cancel All" is shown; the dialog keeps this itself, it is here so that it can be seen.
     bool CancelAllShown = false;
+    // Encryption prompt only: when not empty, the method is chosen among these, `Method` first; the
+    // heading's method and the password rule follow the choice.
+    std::vector<TKV_PromptMethod> Methods;
+    int Method = -1;
 };
 
 struct TKV_PromptAnswer
@@ -49,6 +64,8 @@ struct TKV_PromptAnswer
     QByteArray Password;
     bool OneForList = false;
     bool SavePassword = false;
+    // The method chosen when the prompt offered a choice; -1 otherwise.
+    int Method = -1;
 };
 
 class TPasswordPrompt : public QDialog
@@ -73,6 +90,7 @@ public:
     QLabel* FName_Label = nullptr;
     QLabel* MethodCaption_Label = nullptr;
     QLabel* Method_Label = nullptr;
+    QComboBox* Method_ComboBox = nullptr; // encryption only, shown when a method is to be chosen
     QLabel* Note_Label = nullptr;
     QLabel* Enter_Label = nullptr;
     QLineEdit* MaskEdit1 = nullptr;
@@ -93,10 +111,12 @@ protected:
 
 private:
     void Submit_ButtonClick();
+    void MethodChosen(int index);
     void CancelAllClick();
 
     bool encryption_;
     bool cancelAllShown_ = false;
+    std::vector<TKV_PromptMethod> methods_;
     // The check box being clicked was clicked with the mouse.
     bool tickedByMouse_ = false;
     int maxChars_ = kDecryptMaxChars;

@@ -3,6 +3,7 @@
 // every call in order, and a window built on them.
 #pragma once
 
+#include "HelpWindow.h"
 #include "MainWin.h"
 #include "ScriptedInteraction.h"
 #include "SettingsStore.h"
@@ -42,6 +43,12 @@ inline QUrl BuildTreeHelp(const QString& pageAndAnchor)
 }
 
 // Replaces the value of `name` in section `section` of INI text.
+// The page and anchor the window's help window shows; empty while it is not shown.
+inline QUrl ShownHelp(const TMainWin& window)
+{
+    return window.Help_Window != nullptr && window.Help_Window->isVisible() ? window.Help_Window->Page() : QUrl();
+}
+
 inline QString WithValue(QString text, const QString& section, const QString& name, const QString& value)
 {
     const qsizetype start = text.indexOf(QLatin1Char('[') + section + QLatin1Char(']'));

@@ -3,11 +3,16 @@
 // message for each file, the containers afterwards, and that no plain file ever appears.
 #include "Keys.h"
 #include "Messages.h"
+#include "PromptRules.h"
 #include "ResultCodes.h"
 #include "TKV_PwdTable.h"
+#include "TPasswordPrompt.h"
 #include "WorkflowMessages.h"
 #include "WorkflowTestSupport.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -120,12 +125,29 @@ private slots:
         QVERIFY(w.window->PrgState->Busy.Empty());
     }
 
-    // The old password, then the encryption prompt for the new one with the default method; during the
-    // work the folder never holds more than the container.
-    void changePasswordAndMethod()
+    void changePasswordKeepsOrChangesTheMethod_data()
     {
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addColumn<QString>("methodName");
+        QTest::addColumn<int>("maxChars");
+        // The default method (Triple DES here) plays no part: the container keeps its own.
+        QTest::newRow("kept") << -1 << QByteArray("KV98") << "IDEA" << 16;
+        QTest::newRow("chosen") << int(kMethodTripleDes) << QByteArray("KV9C") << "3xDES" << 24;
+    }
+
+    // The old password, then the encryption prompt for the new one, offering the container's method
+    // first; the message says which method the new container has. During the work the folder never
+    // holds more than the container.
+    void changePasswordKeepsOrChangesTheMethod()
+    {
+        QFETCH(int, chosen);
+        QFETCH(QByteArray, magic);
+        QFETCH(QString, methodName);
+        QFETCH(int, maxChars);
         TKV_ScriptedInteraction ui;
         TKV_WorkflowWindow w(ui);
+        w.window->SetIDEA();
         QVERIFY(w.WriteContainer(QStringLiteral("a.txt.cry"), kContent));
         w.Reread();
         w.window->SetTripleDES();
@@ -135,27 +157,108 @@ private slots:
                 if (!seen.contains(name)) seen.append(name);
             seen.append(StatusText(*w.window));
         };
+        const QString changed =
+            Say(kPasswordChangedStatus, QStringLiteral("a.txt")).replace(QStringLiteral("%m"), methodName);
+        QVERIFY(changed.contains(QStringLiteral("encrypted with ") + methodName));
 
         Select(w.window->Crypted_ListView, {QStringLiteral("a.txt")});
         ui.ExpectDecryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("secret"));
-        ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("a longer new one"));
-        ui.ExpectInfo(Say(kPasswordChangedStatus, QStringLiteral("a.txt")));
+        ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("a longer new1"), false, false,
+                               chosen);
+        ui.ExpectInfo(changed);
         w.window->ChangePassword2->trigger();
         QCOMPARE(ui.Pending(), 0);
 
         QCOMPARE(ui.Prompts().size(), 2);
-        QCOMPARE(ui.Prompts()[1].MethodText, QStringLiteral("3xDES"));
-        QCOMPARE(ui.Prompts()[1].MaxChars, 24);
+        const TKV_PromptSetup offer = ui.Prompts()[1];
+        QCOMPARE(offer.MethodText, QStringLiteral("IDEA"));
+        QCOMPARE(offer.Method, int(kMethodIdea));
+        QStringList offered;
+        for (const TKV_PromptMethod& method : offer.Methods)
+            offered.append(method.Name + QLatin1Char(' ') + QString::number(method.MaxChars));
+        QCOMPARE(offered, (QStringList{"IDEA 16", "DES 8", "3xDES 24"}));
+        // The password rule of the method that was taken.
+        for (const TKV_PromptMethod& method : offer.Methods)
+            if (method.Name == methodName) QCOMPARE(method.MaxChars, maxChars);
         QVERIFY(seen.contains(Say(kRekeyingStatus, QStringLiteral("a.txt"))));
         seen.removeAll(Say(kRekeyingStatus, QStringLiteral("a.txt")));
         QCOMPARE(seen, QStringList{QStringLiteral("a.txt.cry")});
         QCOMPARE(Names(w.Directory()), QStringList{QStringLiteral("a.txt.cry")});
-        QCOMPARE(ReadBytes(w.Path(QStringLiteral("a.txt.cry"))).left(4), QByteArray("KV9C"));
-        QCOMPARE(Opens(w.Path(QStringLiteral("a.txt.cry")), "a longer new one"), 0);
+        QCOMPARE(ReadBytes(w.Path(QStringLiteral("a.txt.cry"))).left(4), magic);
+        QCOMPARE(Opens(w.Path(QStringLiteral("a.txt.cry")), "a longer new1"), 0);
         QCOMPARE(Opens(w.Path(QStringLiteral("a.txt.cry")), "secret"), static_cast<int>(kResultWrongPassword));
-        QCOMPARE(StatusText(*w.window), Say(kPasswordChangedStatus, QStringLiteral("a.txt")));
+        QCOMPARE(StatusText(*w.window), changed);
         QCOMPARE(w.Crypted(), QStringList{QStringLiteral("a.txt")});
         QVERIFY(w.window->PrgState->Busy.Empty());
+        QCOMPARE(w.window->DefaultMethod, int(kMethodTripleDes));
+    }
+
+    // The real prompt with the keyboard alone: Shift+Tab from the first entry reaches the method, Down
+    // chooses the next one, whose password rule the dialog then enforces; Tab, typing and Enter submit.
+    void theMethodIsChosenWithTheKeyboard()
+    {
+        TKV_RealDialogsWindow w;
+        w.window->show();
+        w.window->DirCryptor->Directory = QDir::currentPath();
+        QString shownMethod;
+        QString rule;
+        bool labelHidden = false;
+        TKV_ModalAnswerer answerer([&](QWidget* modal) {
+            auto* prompt = qobject_cast<TPasswordPrompt*>(modal);
+            if (prompt == nullptr) return;
+            prompt->activateWindow();
+            [&] { QVERIFY(QTest::qWaitForWindowActive(prompt)); }();
+            labelHidden = prompt->Method_Label->isHidden() && prompt->Method_ComboBox->isVisible();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            shownMethod = prompt->Method_ComboBox->currentText();
+            rule = prompt->Enter_Label->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abcdefg"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abcdefg"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        TKV_Pwd fresh;
+        int method = kMethodIdea;
+        QCOMPARE(w.window->PromptForNewPassword(QStringLiteral("a.txt"), fresh, method), int(prAccepted));
+        QVERIFY(labelHidden);
+        QCOMPARE(shownMethod, QStringLiteral("DES"));
+        QCOMPARE(rule, EnterText(PasswordLimits::ForEncryption(kMethodDes)));
+        QCOMPARE(method, int(kMethodDes));
+        TKV_Pwd expected;
+        expected.SetPassword("abcdefg");
+        QVERIFY(fresh.Password == expected.Password);
+        // The prompt for encrypting a file offers no choice: the default method stands.
+        TKV_PromptSetup plain;
+        plain.MethodText = QStringLiteral("3xDES");
+        w.window->Forms.Encrypt->Prepare(plain);
+        QVERIFY(w.window->Forms.Encrypt->Method_ComboBox->isHidden());
+        QVERIFY(!w.window->Forms.Encrypt->Method_Label->isHidden());
+        QCOMPARE(w.window->Forms.Encrypt->Method_Label->text(), QStringLiteral("3xDES"));
+    }
+
+    // One new password for the list: each container keeps its own method.
+    void oneNewPasswordForTheListKeepsEachMethod()
+    {
+        TKV_ScriptedInteraction ui;
+        TKV_WorkflowWindow w(ui);
+        w.window->SetIDEA();
+        QVERIFY(w.WriteContainer(QStringLiteral("a.txt.cry"), kContent));
+        w.window->SetDES();
+        QVERIFY(w.WriteContainer(QStringLiteral("b.txt.cry"), kContent));
+        w.Reread();
+        w.window->SetTripleDES();
+        Select(w.window->Crypted_ListView, {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        ui.ExpectDecryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("secret"), true);
+        ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("new one"), true);
+        ui.ExpectInfo(Say(kPasswordChangedStatus, QStringLiteral("a.txt")).replace(QStringLiteral("%m"), "IDEA"));
+        ui.ExpectInfo(Say(kPasswordChangedStatus, QStringLiteral("b.txt")).replace(QStringLiteral("%m"), "DES"));
+        w.window->ChangePassword2->trigger();
+        QCOMPARE(ui.Pending(), 0);
+        QCOMPARE(ReadBytes(w.Path(QStringLiteral("a.txt.cry"))).left(4), QByteArray("KV98"));
+        QCOMPARE(ReadBytes(w.Path(QStringLiteral("b.txt.cry"))).left(4), QByteArray("KV9B"));
+        QCOMPARE(Opens(w.Path(QStringLiteral("b.txt.cry")), "new one"), 0);
     }
 
     void aStopOrAWrongPasswordLeavesTheOldContainer_data()
@@ -217,7 +320,7 @@ private slots:
         QCOMPARE(ui.Pending(), 0);
 
         ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("replaced1"), false, false);
-        ui.ExpectInfo(Say(kPasswordChangedStatus, QStringLiteral("a.txt")));
+        ui.ExpectInfo(Say(kPasswordChangedStatus, QStringLiteral("a.txt")).replace(QStringLiteral("%m"), "IDEA"));
         w.window->ChangePassword2->trigger();
         QCOMPARE(ui.Pending(), 0);
         QCOMPARE(Opens(w.Path(QStringLiteral("a.txt.cry")), "replaced1"), 0);

@@ -2,6 +2,7 @@
 // "Encrypt All" and "Decrypt All" over a tree built in each test: the question, the prompts, Cancel All,
 // the stop button between directories and during a file, the tree back where it began, the lists
 // refilled, and what the walk passes over.
+#include "Drives.h"
 #include "WorkflowMessages.h"
 #include "WorkflowTestSupport.h"
 
@@ -162,6 +163,16 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The names the tree shows below `path`, as far as it has read them.
+QStringList TreeChildren(const TMainWin& win, const QString& path)
+{
+    const QModelIndex parent = win.Dir_Filter->mapFromSource(win.Dir_Model->index(path));
+    QStringList names;
+    for (int row = 0; row < win.Dir_Filter->rowCount(parent); ++row)
+        names.append(win.Dir_Filter->index(row, 0, parent).data().toString());
+    return names;
+}
 
 } // namespace
 
@@ -493,6 +504,61 @@ private slots:
         const qint64 allowance = 4 * (elapsed / 30 + 2);
         QVERIFY2(counter.Paints <= allowance,
                  qPrintable(QStringLiteral("%1 paints in %2 ms").arg(counter.Paints).arg(elapsed)));
+    }
+
+    // After a run the tree follows the disk again: a folder made beside the others, or inside one
+    // the user opened, appears by itself; F5 reads the tree anew and keeps the open folders open.
+    void theTreeFollowsTheDiskAfterARun_data()
+    {
+        QTest::addColumn<bool>("encrypt");
+        QTest::newRow("Encrypt All") << true;
+        QTest::newRow("Decrypt All") << false;
+    }
+
+    void theTreeFollowsTheDiskAfterARun()
+    {
+        QFETCH(bool, encrypt);
+        TKV_ScriptedInteraction ui;
+        TreeWindow t(ui);
+        if (!encrypt) {
+            ui.ExpectConfirmYesNoCancel(kRecurse, TKV_YesNoCancel::Yes);
+            ui.ExpectEncryptPrompt(QStringLiteral("r1.txt"), prAccepted, kPassword, true);
+            t.win.EncriptAll1Click();
+        }
+        // The user opens folder A in the tree.
+        const QModelIndex a = t.win.Dir_Filter->mapFromSource(t.win.Dir_Model->index(t.At(QStringLiteral("A"))));
+        t.win.User_DirectoryListBox->expand(a);
+        if (t.win.Dir_Filter->canFetchMore(a)) t.win.Dir_Filter->fetchMore(a);
+        QTRY_VERIFY_WITH_TIMEOUT(TreeChildren(t.win, t.At(QStringLiteral("A"))).contains(QStringLiteral("deep")),
+                                 10000);
+
+        ui.ExpectConfirmYesNoCancel(kRecurse, TKV_YesNoCancel::Yes);
+        if (encrypt)
+            ui.ExpectEncryptPrompt(QStringLiteral("r1.txt"), prAccepted, kPassword, true);
+        else
+            ui.ExpectDecryptPrompt(QStringLiteral("r1.txt"), prAccepted, kPassword, true);
+        if (encrypt)
+            t.win.EncriptAll1Click();
+        else
+            t.win.Decriptall1Click();
+        QCOMPARE(ui.Pending(), 0);
+        t.ExpectEndedWhereItBegan();
+
+        QVERIFY(QDir(t.root).mkdir(QStringLiteral("made after")));
+        QVERIFY(QDir(t.At(QStringLiteral("A"))).mkdir(QStringLiteral("inside A")));
+        QTRY_VERIFY_WITH_TIMEOUT(TreeChildren(t.win, t.root).contains(QStringLiteral("made after")), 10000);
+        QVERIFY(t.win.User_DirectoryListBox->isExpanded(
+            t.win.Dir_Filter->mapFromSource(t.win.Dir_Model->index(t.At(QStringLiteral("A"))))));
+        QTRY_VERIFY_WITH_TIMEOUT(TreeChildren(t.win, t.At(QStringLiteral("A"))).contains(QStringLiteral("inside A")),
+                                 10000);
+
+        // F5: the tree is read anew; the folders open stay open, and the tree stays on the directory.
+        QVERIFY(QDir(t.root).mkdir(QStringLiteral("made before F5")));
+        t.win.Refresh_MenuItemClick();
+        QTRY_VERIFY_WITH_TIMEOUT(TreeChildren(t.win, t.root).contains(QStringLiteral("made before F5")), 10000);
+        QVERIFY(t.win.User_DirectoryListBox->isExpanded(
+            t.win.Dir_Filter->mapFromSource(t.win.Dir_Model->index(t.At(QStringLiteral("A"))))));
+        QCOMPARE(t.win.TreeDirectory(), t.root);
     }
 };
 

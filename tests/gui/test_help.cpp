@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The help: every help context reaches a page and an anchor that exist, the links between the pages
-// hold, F1 in the window and in each dialog hands the right page and anchor to the desktop, and a
-// missing handler or page is told.
+// hold, F1 in the window and in each dialog shows the right page and anchor in the program's own help
+// window, which follows links with back and forward and hands a page to the browser only when asked;
+// a missing page or handler is told.
 #include "ComboChange.h"
 #include "Forms.h"
 #include "GuiTestSupport.h"
 #include "Help.h"
-#include "Launch.h"
 #include "TDelDialog.h"
 #include "TMasterPwd_Form.h"
 #include "TPasswordPrompt.h"
@@ -15,8 +15,13 @@
 
 #include <QAction>
 #include <QDir>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -169,45 +174,6 @@ private slots:
                  QFileInfo(candidate).canonicalFilePath());
     }
 
-    void anAnchorReachesTheBrowserThroughAForwardingPage()
-    {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("links"));
-        QUrl target = QUrl::fromLocalFile(BuildHelpFolder() + QStringLiteral("/encrypting.html"));
-        target.setFragment(QStringLiteral("deleting"));
-
-        const QUrl handed = AddressForLauncher(target, folder);
-        QVERIFY(handed.isLocalFile());
-        QVERIFY(!handed.hasFragment());
-        QCOMPARE(QFileInfo(handed.toLocalFile()).absolutePath(), QFileInfo(folder).absoluteFilePath());
-        const QString page = ReadFile(handed.toLocalFile());
-        const QString address = target.toString(QUrl::FullyEncoded);
-        QVERIFY(address.endsWith(QStringLiteral("/encrypting.html#deleting")));
-        QVERIFY2(page.contains(QStringLiteral("content=\"0; url=") + address + QLatin1Char('"')), qPrintable(page));
-        QVERIFY(page.contains(QStringLiteral("href=\"") + address + QLatin1Char('"')));
-
-        // The same address gets the same page again; another gets its own.
-        QCOMPARE(AddressForLauncher(target, folder), handed);
-        QUrl other = target;
-        other.setFragment(QStringLiteral("ways"));
-        QVERIFY(AddressForLauncher(other, folder) != handed);
-
-        // Without an anchor, or not a local file, the address goes as it is.
-        const QUrl plain = QUrl::fromLocalFile(BuildHelpFolder() + QStringLiteral("/index.html"));
-        QCOMPARE(AddressForLauncher(plain, folder), plain);
-        const QUrl web(QStringLiteral("https://example.org/page.html#part"));
-        QCOMPARE(AddressForLauncher(web, folder), web);
-    }
-
-    void aNameWithMarkupIsEscapedInTheForwardingPage()
-    {
-        QUrl target = QUrl::fromLocalFile(QStringLiteral("/tmp/a\"b<c>.html"));
-        target.setFragment(QStringLiteral("x"));
-        const QString page = ForwardingPageText(target);
-        QVERIFY(!page.contains(QStringLiteral("a\"b")));
-        QVERIFY(!page.contains(QStringLiteral("<c>")));
-    }
-
     void f1InTheWindowAndInEachDialog_data()
     {
         QTest::addColumn<QString>("where");
@@ -235,50 +201,139 @@ private slots:
                                         << "command-line.html#from-the-file-manager";
     }
 
+    // No browser is asked: the page is shown by the program, at its anchor, and nothing is written.
     void f1InTheWindowAndInEachDialog()
     {
         QFETCH(QString, where);
         QFETCH(QString, expected);
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
         TKV_ScriptedInteraction ui;
         TKV_HelpWindow w(ui);
         w.Window->Forms.TIP_Form->Random = [](int) { return 12; };
         QWidget* window = where == QStringLiteral("MainWin") ? static_cast<QWidget*>(w.Window.get())
                                                              : w.Window->findChild<QDialog*>(where);
         QVERIFY(window != nullptr);
-        ui.ExpectOpenUrl(BuildTreeHelp(expected));
         QVERIFY(PressF1In(window));
-        QCOMPARE(ui.Pending(), 0);
-        QCOMPARE(ui.Asked(), QStringList({QStringLiteral("OpenUrl: ") + BuildTreeHelp(expected).toString()}));
+        QCOMPARE(ui.Asked(), QStringList());
+        QCOMPARE(ShownHelp(*w.Window), BuildTreeHelp(expected));
+        QVERIFY(!w.Window->Help_Window->Help_Browser->toPlainText().isEmpty());
+        QCOMPARE(QDir(cache.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        w.Window->Help_Window->close();
         window->hide();
+        qunsetenv("XDG_CACHE_HOME");
     }
 
-    void contentsAndTheHelpButtonOpenTheFirstPage()
+    void contentsAndTheHelpButtonShowTheFirstPage()
     {
         TKV_ScriptedInteraction ui;
         TKV_HelpWindow w(ui);
         QAction* contents = MenuItem(w.Window.get(), QStringLiteral("&Help"), QStringLiteral("&Contents"));
         QVERIFY(contents != nullptr);
-        ui.ExpectOpenUrl(BuildTreeHelp(QStringLiteral("index.html")));
         contents->trigger();
-        ui.ExpectOpenUrl(BuildTreeHelp(QStringLiteral("index.html")));
+        QCOMPARE(ShownHelp(*w.Window), BuildTreeHelp(QStringLiteral("index.html")));
+        w.Window->Help_Window->close();
         QTest::mouseClick(w.Window->Help_Button, Qt::LeftButton);
-        QCOMPARE(ui.Pending(), 0);
+        QCOMPARE(ShownHelp(*w.Window), BuildTreeHelp(QStringLiteral("index.html")));
+        QCOMPARE(ui.Asked(), QStringList());
     }
 
-    void noHandlerIsTold()
+    // Links between the pages and to their anchors are followed in the help window, back and forward
+    // retrace them, "Contents" goes to the first page.
+    void theHelpWindowFollowsLinksBackAndForward()
     {
         TKV_ScriptedInteraction ui;
         TKV_HelpWindow w(ui);
+        w.Window->ShowHelpContext(0);
+        THelpWindow* help = w.Window->Help_Window;
+        QVERIFY(help != nullptr && help->isVisible());
+        QVERIFY(!help->Back_Button->isEnabled());
+        QVERIFY(help->windowTitle().contains(QStringLiteral("Kelvane help")));
+
+        emit help->Help_Browser->anchorClicked(QUrl(QStringLiteral("encrypting.html#deleting")));
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("encrypting.html#deleting")));
+        // Scrolled to the anchor, which lies far down its page.
+        QVERIFY(help->Help_Browser->verticalScrollBar()->value() > 0);
+        emit help->Help_Browser->anchorClicked(QUrl(QStringLiteral("#whole-folders")));
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("encrypting.html#whole-folders")));
+
+        QVERIFY(help->Back_Button->isEnabled());
+        QTest::mouseClick(help->Back_Button, Qt::LeftButton);
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("encrypting.html#deleting")));
+        QTest::keyClick(help->Help_Browser, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("index.html")));
+        QVERIFY(help->Forward_Button->isEnabled());
+        QTest::mouseClick(help->Forward_Button, Qt::LeftButton);
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("encrypting.html#deleting")));
+        QTest::mouseClick(help->Contents_Button, Qt::LeftButton);
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("index.html")));
+        QCOMPARE(ui.Asked(), QStringList());
+
+        // F1 with another context while it is open shows that topic.
+        w.Window->ShowHelpContext(80);
+        QCOMPARE(help->Page(), BuildTreeHelp(QStringLiteral("preferences.html#preferences")));
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(help->Help_Browser, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
+    }
+
+    // Asked from a modal dialog, the help is modal over it so that it can be used; once the dialog is
+    // closed, the help stays open without blocking the window.
+    void helpFromAModalDialogCanBeReadAndLeavesTheWindowFree()
+    {
+        TKV_ScriptedInteraction ui;
+        TKV_HelpWindow w(ui);
+        w.Window->show();
+        QDialog dialog(w.Window.get());
+        Qt::WindowModality duringDialog = Qt::NonModal;
+        QTimer::singleShot(0, &dialog, [&] {
+            w.Window->ShowHelpContext(80);
+            duringDialog = w.Window->Help_Window->windowModality();
+            dialog.reject();
+        });
+        dialog.exec();
+        QCOMPARE(duringDialog, Qt::ApplicationModal);
+        QCOMPARE(w.Window->Help_Window->windowModality(), Qt::NonModal);
+        QVERIFY(w.Window->Help_Window->isVisible());
+        QCOMPARE(ShownHelp(*w.Window), BuildTreeHelp(QStringLiteral("preferences.html#preferences")));
+    }
+
+    // "Open in browser" hands the page shown to the desktop as it is: no page of the program's own is
+    // written for it.
+    void openInBrowserHandsThePageToTheDesktop()
+    {
+        TKV_ScriptedInteraction ui;
+        TKV_HelpWindow w(ui);
+        w.Window->ShowHelpContext(60);
+        ui.ExpectOpenUrl(BuildTreeHelp(QStringLiteral("encrypting.html#open-in-application")));
+        QTest::mouseClick(w.Window->Help_Window->Browser_Button, Qt::LeftButton);
+        QCOMPARE(ui.Pending(), 0);
+        // A link that leads out of the help goes there too.
+        const QUrl web(QStringLiteral("https://example.org/page.html#part"));
+        ui.ExpectOpenUrl(web);
+        emit w.Window->Help_Window->Help_Browser->anchorClicked(web);
+        QCOMPARE(ui.Pending(), 0);
+        QCOMPARE(w.Window->Help_Window->Page(), BuildTreeHelp(QStringLiteral("encrypting.html#open-in-application")));
+    }
+
+    void noHandlerForTheBrowserIsTold()
+    {
+        TKV_ScriptedInteraction ui;
+        TKV_HelpWindow w(ui);
+        w.Window->ShowHelpContext(80);
         const QUrl page = BuildTreeHelp(QStringLiteral("preferences.html#preferences"));
         ui.ExpectOpenUrl(page, false);
         ui.ExpectError(QStringLiteral("No application was found to open \"") +
                        QDir::toNativeSeparators(BuildHelpFolder() + QStringLiteral("/preferences.html")) +
                        QStringLiteral("\"."));
-        w.Window->ShowHelpContext(80);
+        QTest::mouseClick(w.Window->Help_Window->Browser_Button, Qt::LeftButton);
         QCOMPARE(ui.Pending(), 0);
+        // The page stays shown in the program.
+        QCOMPARE(ShownHelp(*w.Window), page);
     }
 
-    void aMissingPageIsToldAndNotHandedOver()
+    void aMissingPageIsTold()
     {
         TKV_ScriptedInteraction ui;
         TKV_HelpWindow w(ui);
@@ -290,6 +345,7 @@ private slots:
         w.Window->ShowHelpContext(60);
         QCOMPARE(ui.Pending(), 0);
         QCOMPARE(ui.Asked().size(), 1);
+        QCOMPARE(ShownHelp(*w.Window), QUrl());
     }
 
     // Settings that name a folder since removed fall back to the pages beside the program.

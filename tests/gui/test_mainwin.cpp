@@ -247,6 +247,61 @@ private slots:
         window->PrgState->Busy.Clear();
     }
 
+    void tabIntoAListSelectsItsCurrentEntry_data()
+    {
+        QTest::addColumn<bool>("crypted");
+        QTest::addColumn<int>("style");
+        QTest::newRow("Plain, details") << false << int(vsReport);
+        QTest::newRow("Crypted, details") << true << int(vsReport);
+        QTest::newRow("Plain, large icons") << false << int(vsIcon);
+        QTest::newRow("Crypted, list") << true << int(vsList);
+    }
+
+    // Reached with Tab and nothing selected, a list selects its current entry (its first when it has
+    // none), so that Enter starts the work on it; focus that comes back by itself selects nothing.
+    void tabIntoAListSelectsItsCurrentEntry()
+    {
+        QFETCH(bool, crypted);
+        QFETCH(int, style);
+        TKV_ListFixture fx;
+        fx.Scratch.Write(QStringLiteral("a.txt"), "1");
+        fx.Scratch.Write(QStringLiteral("b.txt"), "2");
+        fx.Scratch.Write(QStringLiteral("c.cry"), "KV98");
+        fx.Scratch.Write(QStringLiteral("d.cry"), "KV98");
+        TMainWin* window = fx.Open();
+        CreateForms(*window);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->ReadFLists();
+        window->SetListViewStyle(static_cast<TKV_ViewStyle>(style));
+        TKV_ListView* list = crypted ? window->Crypted_ListView : window->Source_ListView;
+        QAbstractItemView* view = list->ShownView();
+
+        view->setFocus(Qt::ActiveWindowFocusReason);
+        QVERIFY(!view->selectionModel()->hasSelection());
+        window->User_DirectoryListBox->setFocus(Qt::OtherFocusReason);
+        view->setFocus(Qt::TabFocusReason);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->selectionModel()->selectedRows().front().row(), 0);
+
+        // The current entry, where the focus cursor stands, is the one taken.
+        view->clearSelection();
+        view->selectionModel()->setCurrentIndex(view->model()->index(1, 0), QItemSelectionModel::NoUpdate);
+        window->User_DirectoryListBox->setFocus(Qt::OtherFocusReason);
+        view->setFocus(Qt::BacktabFocusReason);
+        QCOMPARE(view->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(view->selectionModel()->selectedRows().front().row(), 1);
+
+        const QString name = crypted ? QStringLiteral("d") : QStringLiteral("b.txt");
+        if (crypted)
+            fx.Ui.ExpectDecryptPrompt(name, prSkip);
+        else
+            fx.Ui.ExpectEncryptPrompt(name, prSkip);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(fx.Ui.Pending(), 0);
+    }
+
     void commandsStartTheirDirection_data()
     {
         QTest::addColumn<QString>("command");
@@ -465,9 +520,9 @@ private slots:
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QCOMPARE(window->LastHelpContext, 0);
-        fx.Ui.ExpectOpenUrl(BuildTreeHelp(QStringLiteral("lists-and-views.html#main-window")));
         QTest::keyClick(window->Source_ListView, Qt::Key_F1);
         QCOMPARE(window->LastHelpContext, 20);
+        QCOMPARE(ShownHelp(*window), BuildTreeHelp(QStringLiteral("lists-and-views.html#main-window")));
         QCOMPARE(fx.Ui.Pending(), 0);
     }
 };

@@ -365,6 +365,33 @@ private slots:
         QVERIFY(!Exists(plain + QStringLiteral(".cry")));
     }
 
+    // After "/masterpass:" and a decryption, both expire buttons serve the passwords entered.
+    void theCommandLineEnablesBothExpireButtons()
+    {
+        QTemporaryDir folder;
+        const QString database = folder.filePath(QStringLiteral("xwords.001"));
+        const auto settings = [&](QString text) {
+            return WithValue(text, QStringLiteral("Settings\\MasterPass"), QStringLiteral("Dir"), database);
+        };
+        const QString plain = folder.filePath(QStringLiteral("a.txt"));
+        QVERIFY(WriteBytes(plain, kContent));
+        TKV_Pwd maker;
+        maker.SetPassword("Secret123");
+        QVERIFY(maker.EncryptFile(QFile::encodeName(plain).toStdString(), kMethodIdea) == 0);
+        QVERIFY(!Exists(plain) || QFile::remove(plain));
+        auto desktop = std::make_shared<FakeDesktop>();
+        TKV_ScriptedInteraction ui;
+        ui.ExpectDecryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("Secret123"));
+        TKV_WorkflowWindow w(
+            ui, false, QStringLiteral("unused"),
+            WithDesktop(desktop, {QStringLiteral("/masterpass:Master456"), plain + QStringLiteral(".cry")}), settings);
+        QCOMPARE(ui.Pending(), 0);
+        QCOMPARE(ReadBytes(plain), kContent);
+        QVERIFY(w.window->PwdTable->Master.Entered);
+        QVERIFY(w.window->MasterPwdExpire_Button->isEnabled());
+        QVERIFY(w.window->PwdExpire_Button->isEnabled());
+    }
+
     // "/open" keeps the window while the file is open and brings the file back when its application ends.
     void theCommandLineOpensAFile()
     {

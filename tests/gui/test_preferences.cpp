@@ -473,8 +473,10 @@ private slots:
             walked = TabWalk(&form, 20);
             for (const QPushButton* button : form.findChildren<QPushButton*>())
                 if (!button->autoDefault()) noAutoDefault.append(button->objectName());
-            ui.ExpectOpenUrl(BuildTreeHelp(QStringLiteral("preferences.html#preferences")));
             PressKey(&form, Qt::Key_F1);
+            [&] { QCOMPARE(ShownHelp(window), BuildTreeHelp(QStringLiteral("preferences.html#preferences"))); }();
+            window.Help_Window->close();
+            form.activateWindow();
             // Enter presses the focused button, here Cancel.
             form.Button2->setFocus();
             PressKey(&form, Qt::Key_Return);

@@ -166,6 +166,40 @@ private slots:
         QCOMPARE(window.StatusBar1->PanelText(0).mid(11), window.StatusBar2->PanelText(0).mid(9));
     }
 
+    // A new run begins with blank panels: the last run's figures stay until then, never into it.
+    void aNewRunDoesNotShowTheLastRunsFigures_data()
+    {
+        QTest::addColumn<bool>("directoryRun");
+        QTest::newRow("Encrypt All") << true;
+        QTest::newRow("list") << false;
+    }
+
+    void aNewRunDoesNotShowTheLastRunsFigures()
+    {
+        QFETCH(bool, directoryRun);
+        TKV_ScriptedInteraction ui;
+        TKV_WorkflowWindow w(ui);
+        TMainWin& window = *w.window;
+        window.Pwd->Entered = false;
+        QVERIFY(WriteBytes(w.Path(QStringLiteral("a.txt")), QByteArray(100, 'x')));
+        w.Reread();
+        window.StatusBar2->SetPanelText(0, QStringLiteral("Elapsed: 00m:07s"));
+        window.StatusBar1->SetPanelText(2, QStringLiteral("Size: 9999 Kbytes"));
+        QStringList duringPrompt;
+        ui.WhilePasswordPrompt = [&] { duringPrompt = Panels(window); };
+        if (directoryRun) {
+            ui.ExpectConfirmYesNoCancel(QStringLiteral("Recurse subdirectories?"), TKV_YesNoCancel::No);
+            ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prSkip);
+            window.EncriptAll1Click();
+        } else {
+            Select(window.Source_ListView, {QStringLiteral("a.txt")});
+            ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prSkip);
+            window.EncrFileList();
+        }
+        QCOMPARE(ui.Pending(), 0);
+        QCOMPARE(duringPrompt, kBlankPanels);
+    }
+
     void theTimerDrivesBarsAndPanels()
     {
         TKV_ListFixture fx;

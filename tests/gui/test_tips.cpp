@@ -133,8 +133,9 @@ private slots:
         window->Forms.TIP_Form->Random = Draws({tip});
         ui.ExpectDialog(QStringLiteral("TTIP_Form"), [&](QDialog& dialog) {
             auto& form = static_cast<TTIP_Form&>(dialog);
-            ui.ExpectOpenUrl(BuildTreeHelp(expected));
             QTest::mouseClick(form.Button2, Qt::LeftButton);
+            [&] { QCOMPARE(ShownHelp(*window), BuildTreeHelp(expected)); }();
+            window->Help_Window->close();
             [&] { QVERIFY(form.isVisible()); }();
             [&] { QCOMPARE(form.TIP_Memo->toPlainText(), Text(tip)); }();
             QTest::mouseClick(form.Ok_Button, Qt::LeftButton);
