@@ -14,10 +14,10 @@
 #include "TKV_Pwd.h"
 #include "TKV_PwdTable.h"
 #include "WindowCryptUi.h"
+#include "WorkflowMessages.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMetaObject>
 
 #include <cerrno>
 #include <cstring>
@@ -40,10 +40,25 @@ void TMainWin::ProcessParameters()
 {
     const QStringList& arguments = Arguments();
     if (arguments.isEmpty()) return;
+    if (!ProcessCommandLine(arguments)) return;
+    // Files still open in their applications keep the window, which encrypts them when they end and
+    // then closes as the command line would have.
+    if (PrgState->OpenCount > 0) {
+        closeAfterOpenFiles_ = true;
+        return;
+    }
+    close();
+}
 
+bool TMainWin::ProcessCommandLine(const QStringList& arguments)
+{
+    if (arguments.isEmpty()) return true;
+    // A re-encryption due meanwhile would take over the operation's directory and entry; it waits.
+    TKV_BusyMark mark(PrgState->Busy, psCommandLine);
     RememberCommandLineSettings();
     QString currentCommand;
     bool stopped = false;
+    int leftClosed = 0;
     for (const QString& argument : arguments) {
         const QString lower = argument.toLower();
         if (lower == QLatin1String("/open") || lower == QLatin1String("/print") || lower == QLatin1String("/encrypt") ||
@@ -64,18 +79,18 @@ void TMainWin::ProcessParameters()
         } else if (lower == QLatin1String("/usekeyfile")) {
             PrgState->SavePassword = true;
             PwdTable->Master.Store = true;
-        } else if (!ProcessCommandLineFile(argument, currentCommand)) {
+        } else if (!ProcessCommandLineFile(argument, currentCommand, leftClosed)) {
             stopped = true;
             break;
         }
     }
     RestoreCommandLineSettings();
     ApplyExpiryControls();
-    // Files still open in their applications keep the window, which encrypts them when they end.
-    if (!stopped && PrgState->OpenCount == 0) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    if (leftClosed > 0) ui_->InfoBox(QString::fromUtf8(kLeftClosedMessage).arg(leftClosed).arg(kOpenFileSlots));
+    return !stopped;
 }
 
-bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand)
+bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand, int& leftClosed)
 {
     const qsizetype slash = argument.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) {
@@ -100,12 +115,20 @@ bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& cu
         if (PrgState->ListsRaised) DropLists();
         return true;
     }
+    const bool opening = currentCommand == QLatin1String("/open") || currentCommand == QLatin1String("/print");
+    if (opening && PrgState->OpenCount >= kOpenFileSlots) {
+        // Decrypted, it would have no slot and nobody to encrypt it again.
+        ++leftClosed;
+        return true;
+    }
     // The Crypted list names a container without its extension when ShowCry is off.
     if (!ShowCry) name.chop(4);
-    const bool opening = currentCommand == QLatin1String("/open") || currentCommand == QLatin1String("/print");
+    // The password that opens a file to be opened is kept for its way back, a stored one staying stored.
     cryptUi_->KeepOpeningPasswords = opening;
+    cryptor_->KeepStoredPasswords = opening;
     ProcessListFile(name, false);
     cryptUi_->KeepOpeningPasswords = false;
+    cryptor_->KeepStoredPasswords = false;
     if (PrgState->ListsRaised) DropLists();
     ApplyExpiryControls();
     if (opening) ProcessDecrCmd(currentCommand.mid(1), JoinQPath(DirCryptor->Directory, name));

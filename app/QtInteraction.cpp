@@ -14,7 +14,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QUrl>
@@ -113,10 +112,11 @@ bool TKV_QtInteraction::OpenUrl(const QUrl& url)
     const QUrl address = AddressForLauncher(url, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     if (!address.isLocalFile()) return QDesktopServices::openUrl(address);
     // A local page goes the way every file the program opens goes, so that "no application" is known
-    // and told rather than lost in a launcher that starts and fails on its own. Nobody waits for it.
-    const TKV_Launch launch = MakeDesktopLauncher()->Launch(address.toLocalFile(), QStringLiteral("open"), qApp);
-    if (launch.Process == nullptr) return false;
-    QObject::connect(launch.Process, &QProcess::finished, launch.Process, &QObject::deleteLater);
+    // and told rather than lost in a launcher that starts and fails on its own. Nobody waits for it,
+    // and the browser stays when the window closes.
+    TKV_Launch launch = MakeDesktopLauncher()->Launch(address.toLocalFile(), QStringLiteral("open"));
+    if (!launch.Process) return false;
+    ReleaseWhenEnded(std::move(launch.Process));
     return true;
 }
 
