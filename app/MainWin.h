@@ -552,6 +552,7 @@ public:
     QTimer NotifyOpenFiles_Timer;
     // Watches the directory the lists show; DirChange_Timer gathers its bursts into one refresh.
     QFileSystemWatcher* Dir_Watcher = nullptr;
+    QTimer DirChange_Timer;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -660,7 +661,6 @@ private:
     int CryptedRaisedBy = 0;
     // Icons and type names of the files in the lists.
     std::shared_ptr<TKV_FileTypes> Types;
-    QTimer DirChange_Timer;
     // How long the last reading of the lists took, which spaces out refreshes of a busy directory.
     qint64 LastListReadMs = 0;
 
