@@ -212,7 +212,8 @@ private slots:
     {
         for (int i = 0; i < Launches().size(); ++i)
             if (Runs(PidOf(i))) ::kill(static_cast<pid_t>(PidOf(i)), SIGKILL);
-        QFile::remove(At(QStringLiteral("out/launches")));
+        for (const char* file : {"out/launches", "out/go", "out/alive"})
+            QFile::remove(At(QLatin1String(file)));
     }
 
     void cleanupTestCase() { qputenv("PATH", originalPath_); }
@@ -254,6 +255,10 @@ private slots:
     void theApplicationsOutliveTheWindow()
     {
         QFETCH(bool, encrypted);
+        // The application shows it is alive by answering once the window is gone.
+        const QByteArray go = At(QStringLiteral("out/go")).toUtf8();
+        const QString alive = At(QStringLiteral("out/alive"));
+        App("while [ ! -e '" + go + "' ]; do sleep 0.05; done\ntouch '" + alive.toUtf8() + "'\nexec sleep 600");
         TKV_ScriptedInteraction ui;
         TKV_WorkflowWindow w(ui, false, QStringLiteral("secret"), Setup());
         if (encrypted) {
@@ -268,13 +273,13 @@ private slots:
             w.window->Open1Click();
         }
         QTRY_COMPARE_WITH_TIMEOUT(Launches().size(), 1, kWaitMs);
-        const qint64 pid = PidOf(0);
-        QVERIFY(Runs(pid));
 
         QVERIFY(w.window->close());
         w.window.reset();
         QCOMPARE(ui.Pending(), 0);
-        QVERIFY(Runs(pid));
+        QVERIFY(WriteBytes(QString::fromUtf8(go), QByteArray()));
+        QTRY_VERIFY_WITH_TIMEOUT(Exists(alive), kWaitMs);
+        QVERIFY(Runs(PidOf(0)));
         // The file stays decrypted, as the warning said.
         QCOMPARE(ReadBytes(w.Path(QStringLiteral("a.txt"))), kContent);
     }
