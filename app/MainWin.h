@@ -302,7 +302,7 @@ public:
     void ProcessParameters();
     // One command line, from its first argument to its last, marked busy meanwhile so that no other
     // work starts in between. False when it stopped at a directory that cannot be entered (the user was
-    // told). Leaves the window open.
+    // told). Leaves the window open. Callers check Busy, as for every command.
     bool ProcessCommandLine(const QStringList& arguments);
     // Opens or prints the selected plain files in their applications ("open" or "print").
     void ProcessCmd(const QString& verb);
@@ -642,6 +642,8 @@ private:
     std::vector<TKV_JournalEntry> carriedFiles_;
     std::unique_ptr<TKV_OpenFilesJournal> journal_;
     bool notifying_ = false;
+    // The files an ended window left plain may still ask for the master password.
+    bool askMaster_ = true;
     // The password core asks for the master password through this, which counts the times.
     std::unique_ptr<IPasswordUi> passwordUi_;
     int masterPrompts_ = 0;

@@ -409,6 +409,8 @@ void TMainWin::OfferLeftPlainFiles()
 
     TKV_BusyMark mark(PrgState->Busy, psListRun);
     for (const TKV_JournalEntry& entry : plain) {
+        // The master password is asked for once in a start-up: declined, the files' own passwords serve.
+        askMaster_ = masterPrompts_ == 0;
         // What could not be encrypted (the user cancelled its prompt, or it failed) is offered again.
         if (!EncryptLeftPlainFile(entry.Path, entry.Method) && GetFileKind(FsPath(entry.Path)) == FileKind::Regular)
             carriedFiles_.push_back(entry);
@@ -422,8 +424,11 @@ bool TMainWin::EncryptLeftPlainFile(const QString& path, int method)
     DirCryptor->Directory = QFileInfo(path).absolutePath();
     const QString name = QFileInfo(path).fileName();
     bool encrypted = false;
-    RecalledPassword recalled = PwdTable->RecallPassword(DatabaseName(FsPath(path)), *Pwd);
-    cryptUi_->AfterDatabaseRequest();
+    RecalledPassword recalled;
+    if (askMaster_ || PwdTable->Master.Entered) {
+        recalled = PwdTable->RecallPassword(DatabaseName(FsPath(path)), *Pwd);
+        cryptUi_->AfterDatabaseRequest();
+    }
     if (recalled) {
         // The stored password, which stays stored: it is the one the file goes back under.
         const SecretBytes stored = Pwd->Password;

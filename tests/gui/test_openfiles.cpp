@@ -734,6 +734,94 @@ private slots:
         QCOMPARE(QDir(journalFolder).entryList(QDir::Files), asksAgain ? journals : QStringList());
     }
 
+    // The journal keeps any name the file system allows, one a line, and knows whether its window runs.
+    void theJournalKeepsAnyNameAndKnowsItsOwner()
+    {
+        const std::vector<TKV_JournalEntry> entries = {
+            {QStringLiteral("/tmp/plain name.txt"), kMethodIdea},
+            {QStringLiteral("/tmp/two\nlines %41 100%.txt"), kMethodTripleDes},
+            {QFile::decodeName(QByteArray("/tmp/latin-1 \xe9t\xe9.txt")), kMethodDes},
+        };
+        const QString owner = CurrentJournalOwner();
+        const QByteArray text = JournalText(owner, entries);
+        QCOMPARE(text.count('\n'), 2 + static_cast<int>(entries.size()));
+        QString readOwner;
+        std::vector<TKV_JournalEntry> read;
+        QVERIFY(ParseJournal(text, readOwner, read));
+        QCOMPARE(readOwner, owner);
+        QVERIFY(read == entries);
+        QVERIFY(!ParseJournal("kelvane open files 1\nowner 1 2\n", readOwner, read));
+        QVERIFY(!ParseJournal("something else\n", readOwner, read));
+
+        QVERIFY(JournalOwnerRuns(owner));
+        const QStringList parts = owner.split(QLatin1Char(' '));
+        // The same pid started at another time, and the same process before the machine last started.
+        QVERIFY(!JournalOwnerRuns(parts[0] + QStringLiteral(" 1 ") + parts[2]));
+        QVERIFY(!JournalOwnerRuns(parts[0] + QLatin1Char(' ') + parts[1] + QStringLiteral(" another-boot")));
+
+        QTemporaryDir folder;
+        TKV_OpenFilesJournal journal(folder.path());
+        QVERIFY(journal.Write(entries));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(journal.OwnFile()).fileName()});
+        QCOMPARE(QFileInfo(journal.OwnFile()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        // This process's own journal is never stale; one whose owner has ended is.
+        QVERIFY(journal.FindStale().empty());
+        const QString ended = folder.filePath(QStringLiteral("open-files-ended"));
+        QVERIFY(WriteBytes(ended, JournalText(parts[0] + QStringLiteral(" 1 ") + parts[2], entries)));
+        const std::vector<TKV_StaleJournal> stale = journal.FindStale();
+        QCOMPARE(stale.size(), std::size_t{1});
+        QCOMPARE(stale.front().File, ended);
+        QVERIFY(stale.front().Entries == entries);
+        QVERIFY(journal.Write({}));
+        QVERIFY(!Exists(journal.OwnFile()));
+    }
+
+    // A file left plain whose password is stored goes back under it, without a prompt, and stays stored.
+    void aFileLeftPlainGoesBackUnderItsStoredPassword()
+    {
+        QTemporaryDir data;
+        QTemporaryDir folder;
+        const QString plain = folder.filePath(QStringLiteral("a.txt"));
+        QVERIFY(WriteBytes(plain, kContent));
+        const QString owner = CurrentJournalOwner();
+        // A window that ran before the machine last started.
+        const QString ended = owner.section(QLatin1Char(' '), 0, 1) + QStringLiteral(" another-boot");
+        QVERIFY(WriteBytes(QDir(data.path()).filePath(QStringLiteral("open-files-1-1")),
+                           JournalText(ended, {{plain, kMethodDes}})));
+        const QString database = data.filePath(QStringLiteral("xwords.001"));
+        {
+            TKV_ScriptedInteraction quiet;
+            TKV_PwdTable table(quiet);
+            table.Master.Dir = FsPath(database);
+            table.Master.SetPassword("master-pass");
+            table.Master.Entered = true;
+            TKV_Pwd stored;
+            stored.SetPassword("its own password");
+            QVERIFY(table.StorePassword(DatabaseName(FsPath(plain)), stored));
+        }
+        const auto settings = [&](QString text) {
+            text = WithValue(text, QStringLiteral("Settings\\MasterPass"), QStringLiteral("Dir"), database);
+            return WithValue(text, QStringLiteral("Settings\\MasterPass"), QStringLiteral("Store"),
+                             QStringLiteral("1"));
+        };
+        TKV_ScriptedInteraction ui;
+        // Asked once at start-up; the offer uses what was given.
+        ui.ExpectMasterPassword(MasterPasswordAnswer::Submitted, QStringLiteral("master-pass"));
+        ui.ExpectConfirmYesNoCancel(QString::fromUtf8(kLeftPlainQuestion) + QStringLiteral("\n\n") + plain,
+                                    TKV_YesNoCancel::Yes);
+        TKV_WorkflowWindow w(ui, false, QStringLiteral("unused"), Setup({}, data.path()), settings);
+        QCOMPARE(ui.Pending(), 0);
+        QVERIFY(!Exists(plain));
+        QCOMPARE(Opened(plain + QStringLiteral(".cry"), QStringLiteral("its own password")), kContent);
+        QCOMPARE(MethodOf(plain + QStringLiteral(".cry")), static_cast<int>(kMethodDes));
+        std::vector<StoredName> names;
+        QCOMPARE(w.window->PwdTable->ListStoredNames(names), kResultOk);
+        QCOMPARE(names.size(), std::size_t{1});
+        QVERIFY(QDir(data.path()).entryList({QStringLiteral("open-files-*")}, QDir::Files).isEmpty());
+    }
+
     // While other work runs (a list run's mark, here set by hand), an application's end is seen but
     // its file waits; with every slot taken, "Open" does nothing.
     void slotsAndBusyWork()
