@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
-#include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -19,9 +18,6 @@
 #include <vector>
 
 namespace {
-
-// How long a child may take to be running; exec either succeeds or fails almost at once.
-constexpr int kStartTimeoutMs = 5000;
 
 QString EnvPath(const char* name, const QString& fallback)
 {
@@ -369,24 +365,11 @@ std::optional<TKV_DesktopEntry> ChooseEntry(const QString& mimeType)
     return std::nullopt;
 }
 
-TKV_Launch Start(const QString& program, const QStringList& arguments, const QString& file, QObject* parent)
+TKV_Launch Start(const QString& program, const QStringList& arguments, const QString& file)
 {
-    auto* process = new QProcess(parent);
-    process->setProgram(program);
-    process->setArguments(arguments);
-    process->setWorkingDirectory(QFileInfo(file).absolutePath());
-    // The application talks to the terminal we were started from, as when the desktop starts it, and
-    // nothing piles up unread in our memory.
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->start();
-    if (!process->waitForStarted(kStartTimeoutMs)) {
-        const QString reason = process->errorString();
-        delete process;
-        return {nullptr,
-                QCoreApplication::translate("AppLauncher", "%1 could not be started: %2").arg(program, reason)};
-    }
-    return {process, QString()};
+    TKV_Launch launch;
+    launch.Process = TKV_AppProcess::Start(program, arguments, QFileInfo(file).absolutePath(), &launch.Error);
+    return launch;
 }
 
 // The types the printing system takes as they are.
@@ -401,10 +384,10 @@ bool Printable(const QMimeType& type)
 class TKV_DesktopLauncher : public TKV_AppLauncher
 {
 public:
-    TKV_Launch Launch(const QString& file, const QString& verb, QObject* parent) override
+    TKV_Launch Launch(const QString& file, const QString& verb) override
     {
         const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
-        if (verb == QLatin1String("print")) return Print(file, type, parent);
+        if (verb == QLatin1String("print")) return Print(file, type);
         if (verb != QLatin1String("open"))
             return {nullptr, QCoreApplication::translate("AppLauncher", "Unknown action %1.").arg(verb)};
 
@@ -421,11 +404,11 @@ public:
             argv.prepend(TerminalEmulator());
         }
         const QString program = argv.takeFirst();
-        return Start(program, argv, file, parent);
+        return Start(program, argv, file);
     }
 
 private:
-    static TKV_Launch Print(const QString& file, const QMimeType& type, QObject* parent)
+    static TKV_Launch Print(const QString& file, const QMimeType& type)
     {
         if (!Printable(type))
             return {nullptr,
@@ -434,7 +417,7 @@ private:
         if (lp.isEmpty())
             return {nullptr, QCoreApplication::translate("AppLauncher", "The printing command lp was not found.")};
         // "--" so that a file name beginning with '-' is never read as an option.
-        return Start(lp, {QStringLiteral("--"), file}, file, parent);
+        return Start(lp, {QStringLiteral("--"), file}, file);
     }
 };
 

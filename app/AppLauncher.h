@@ -1,22 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the user's own application for a file, the way the desktop would: the default
 // application of the file's type for "open", the printing system for "print". The program keeps a
-// real handle on what it started, so that it can tell when the application has ended.
+// real handle on what it started, so that it can tell when and how the application ended, and what
+// it started outlives the program.
 #pragma once
+
+#include "AppProcess.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-class QObject;
-class QProcess;
-
 struct TKV_Launch
 {
-    // The started child, parented to the `parent` given to Launch; null when nothing was started.
-    // A child that ends at once may have handed the file to an instance already running.
-    QProcess* Process = nullptr;
+    // The started application; null when nothing was started. One that ends at once may have
+    // handed the file to an instance already running.
+    std::unique_ptr<TKV_AppProcess> Process;
     // Why nothing was started, as the user reads it; empty on success.
     QString Error;
 };
@@ -26,7 +26,7 @@ class TKV_AppLauncher
 public:
     virtual ~TKV_AppLauncher() = default;
     // `verb` is "open" or "print"; `file` a full path.
-    virtual TKV_Launch Launch(const QString& file, const QString& verb, QObject* parent) = 0;
+    virtual TKV_Launch Launch(const QString& file, const QString& verb) = 0;
 };
 
 // The freedesktop.org way: mimeapps.list and the desktop entries of the XDG data and config folders

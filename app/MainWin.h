@@ -7,6 +7,8 @@
 #include "Interaction.h"
 #include "Keys.h"
 #include "ListView.h"
+#include "OpenFileLeftovers.h"
+#include "OpenFilesJournal.h"
 #include "PasswordExpiry.h"
 #include "SecureZero.h"
 #include "SettingsStore.h"
@@ -64,8 +66,8 @@ class TKV_StatusBar;
 class TTIP_Form;
 class TKV_WindowCryptUi;
 class TKV_AppLauncher;
+class TKV_AppProcess;
 struct TKV_Launch;
-class QProcess;
 class FileCryptor;
 struct FileJob;
 struct FileResult;
@@ -92,6 +94,11 @@ struct TMainWinSetup
     std::function<int(const std::string& path)> WipeFile;
     // Starts the applications of files; null: the desktop's own choice.
     std::function<std::unique_ptr<TKV_AppLauncher>()> Launcher;
+    // Milliseconds of a monotonic clock, for the rule that an application ending at once handed its
+    // file over; null: the system's. Tests decide with it when that time has passed.
+    std::function<qint64()> Clock;
+    // Where the journal of files left open in applications lives; empty: the user's data folder.
+    QString DataFolder;
 };
 
 // The dialogs, created once by CreateForms right after the window.
@@ -196,7 +203,7 @@ public:
     void Splitter1Moved();
     void StatusBars_MenuItemClick();
     void ToolBar_MenuItemClick();
-    // A file is being encrypted or decrypted (Busy holds more than psDirectory and psDeleting).
+    // A file is being encrypted or decrypted (Busy holds more than the marks of whole runs and psDeleting).
     bool WindowBusy() const;
 
     // ---- The file lists (MainWin_Lists.cpp)
@@ -298,9 +305,12 @@ public:
 
     void EncrFileList();
     void DecrFileList();
+    // The command line the window was started with: processed, then the window closes unless files
+    // were left open in their applications.
     void ProcessParameters();
-    // One command line, switches and files in order. True when every file it named was processed;
-    // `stopped` tells whether it ended early on a directory that could not be entered.
+    // One command line, switches and files in order, marked busy meanwhile so that no other work starts
+    // in between. True when every file it named was processed; `stopped` tells whether it ended early on
+    // a directory that could not be entered (the user was told). Leaves the window open.
     bool ProcessCommandLine(const QStringList& arguments, bool& stopped);
     // Opens or prints the selected plain files in their applications ("open" or "print").
     void ProcessCmd(const QString& verb);
@@ -321,23 +331,35 @@ public:
 
     // ---- Opening files in their applications (MainWin_OpenFiles.cpp)
 
-    // Decrypts (without `path`: the Crypted list's selection; with it: the command line's file, already
-    // decrypted) and opens or prints each file with `verb` ("open", "print"), keeping a slot for it.
-    void ProcessDecrCmd(const QString& verb, const QString& path);
+    // Decrypts (without `path`: the Crypted list's selection, as many as there are free slots; with it:
+    // the command line's file, already decrypted) and opens or prints each file with `verb` ("open",
+    // "print"), keeping a slot for it. Returns how many selected files were left encrypted for want
+    // of a free slot.
+    int ProcessDecrCmd(const QString& verb, const QString& path);
     // Starts the application for `file`; the status line says so meanwhile.
     TKV_Launch OpenAssociatedApp(const QString& file, const QString& verb);
-    // Takes the first free slot for `file`, whose application runs as `process`, with the password and
-    // method that opened it.
-    void CreateFileObject(const QString& file, QProcess* process, const SecretBytes& password, int method);
-    // The poll: files whose application has ended are encrypted again, while no other work runs.
+    // Takes the first free slot for `file`, whose application runs as `process` (the window keeps it),
+    // with the password and method that opened it; `printing` for the printing system; what stood under
+    // the names of the application's leftovers before it started.
+    void CreateFileObject(const QString& file, std::unique_ptr<TKV_AppProcess> process, const SecretBytes& password,
+                          int method, bool printing, TKV_LeftoverSnapshot leftoversBefore);
+    // The poll: files whose application has ended are encrypted again, while no other work runs; an
+    // application that failed is told then, and so is a plain file's printing that failed.
     void NotifyOpenFiles();
     void NotifyOpenFiles_TimerTimer();
     // Encrypts again the files whose application handed them over and ended at once.
     void EncryptAgainNow();
     // One file argument of the command line; false when its directory cannot be entered (the user was
-    // told, and the rest of the command line is skipped).
-    bool ProcessCommandLineFile(const QString& argument, const QString& currentCommand);
-    // An application that ends sooner than this after its start is taken to have handed the file over.
+    // told, and the rest of the command line is skipped). A file to open or print while every slot is
+    // taken is left encrypted and counted in `leftClosed`.
+    bool ProcessCommandLineFile(const QString& argument, const QString& currentCommand, int& leftClosed);
+    // At start-up: files a window that has ended left decrypted for their applications (a crash, a
+    // power cut, or leaving with files open) are shown, and encrypted again if the user wishes.
+    void OfferLeftPlainFiles();
+    // The window's monotonic clock, in milliseconds.
+    qint64 NowMs() const;
+    // An application that ends sooner than this after its start is taken to have handed the file over
+    // (or, ending with an error, to have failed to take it).
     static constexpr qint64 kHandOverMs = 2000;
 
     // ---- Command lines handed over by later starts (MainWin_HandedCommandLines.cpp)
@@ -432,8 +454,9 @@ public:
 
     // ---- Processing file lists (MainWin_FileLists.cpp)
 
-    // direction 0 encrypts the selection of Source_ListView, 1 decrypts that of Crypted_ListView.
-    void ProcessFileList(int direction);
+    // direction 0 encrypts the selection of Source_ListView, 1 decrypts that of Crypted_ListView; with
+    // `maxFiles` of 0 or more, only that many of the selection, the first ones.
+    void ProcessFileList(int direction, int maxFiles = -1);
     // Verifies (rekey false) or gives a new password (true) to each selected container of
     // Crypted_ListView, then reads the lists again.
     void CheckFileList(bool rekey);
@@ -561,6 +584,7 @@ public:
     QTimer NotifyOpenFiles_Timer;
     // Watches the directory the lists show; DirChange_Timer gathers its bursts into one refresh.
     QFileSystemWatcher* Dir_Watcher = nullptr;
+    QTimer DirChange_Timer;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -607,10 +631,22 @@ private:
     bool ShowStoredNames(bool keepPlace);
     // MainWin_OpenFiles.cpp
     TKV_AppLauncher& Launcher();
-    // Slot `index` is freed and its file encrypted again with its own password and method.
+    // Slot `index` is freed and its file encrypted again with its own password and method; then the
+    // application's failure is told, and its plain leftovers are offered for wiping.
     void EncryptOpenFile(int index);
     bool EncrFileWith(const QString& name, const SecretBytes& password, int method);
     void ShowDetachedFiles();
+    // The timer runs while a slot is in use or a plain file's printing is watched.
+    void FollowOpenFilesTimer();
+    // The plain copies named `names` (in the folder of `file`) that the application left: named, and
+    // wiped when the user agrees.
+    void OfferToWipeLeftovers(const QString& file, const QStringList& names);
+    // The journal follows the slots (and the files carried over from an earlier window).
+    TKV_OpenFilesJournal& Journal();
+    void WriteJournal();
+    // One file an ended window left decrypted, encrypted again with `method`: with its stored password,
+    // else with one the user gives. True when it is encrypted.
+    bool EncryptLeftPlainFile(const QString& path, int method);
     void FreeFileCryptor();
     // MainWin_Startup.cpp
     std::unique_ptr<TKV_SettingsAccess> OpenSettings() const;
@@ -632,10 +668,25 @@ private:
     };
     std::deque<HandedCommandLine> handedLines_;
     QTimer handedTimer_;
-    bool commandLineRunning_ = false;
     bool closeAfterCommandLines_ = false;
     // Cleared by a file of the running command line that was not processed.
     bool commandLineAllProcessed_ = true;
+    // Plain files being printed: the printing system's failure is told when it ends.
+    struct TKV_PlainPrint
+    {
+        QString File;
+        TKV_AppProcess* Process = nullptr;
+    };
+    std::vector<TKV_PlainPrint> plainPrints_;
+    // Files an ended window left decrypted that stay so for now; the journal keeps naming them.
+    std::vector<TKV_JournalEntry> carriedFiles_;
+    std::unique_ptr<TKV_OpenFilesJournal> journal_;
+    bool notifying_ = false;
+    // The files an ended window left plain may still ask for the master password.
+    bool askMaster_ = true;
+    // The password core asks for the master password through this, which counts the times.
+    std::unique_ptr<IPasswordUi> passwordUi_;
+    int masterPrompts_ = 0;
     QButtonGroup* Method_Group = nullptr;
     QAction* Options_MenuItem = nullptr;
     QAction* Exit_MenuItem = nullptr;
@@ -652,7 +703,6 @@ private:
     int CryptedRaisedBy = 0;
     // Icons and type names of the files in the lists.
     std::shared_ptr<TKV_FileTypes> Types;
-    QTimer DirChange_Timer;
     // How long the last reading of the lists took, which spaces out refreshes of a busy directory.
     qint64 LastListReadMs = 0;
 

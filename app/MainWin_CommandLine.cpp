@@ -43,18 +43,22 @@ void TMainWin::ProcessParameters()
 
     bool stopped = false;
     CommandLineExitStatus = ProcessCommandLine(arguments, stopped) ? 0 : 1;
-    // Files still open in their applications keep the window, which encrypts them when they end.
+    // Files still open in their applications keep the window, which encrypts them when they end and
+    // then stays until the user closes it.
     if (!stopped && PrgState->OpenCount == 0) CloseAfterCommandLines();
 }
 
 bool TMainWin::ProcessCommandLine(const QStringList& arguments, bool& stopped)
 {
-    // Command lines handed over by later starts wait until this one has ended.
-    commandLineRunning_ = true;
+    stopped = false;
+    if (arguments.isEmpty()) return true;
+    // Command lines handed over by later starts wait until this one has ended, and so does a
+    // re-encryption due meanwhile, which would take over the operation's directory and entry.
+    TKV_BusyMark mark(PrgState->Busy, psCommandLine);
     commandLineAllProcessed_ = true;
     RememberCommandLineSettings();
     QString currentCommand;
-    stopped = false;
+    int leftClosed = 0;
     for (const QString& argument : arguments) {
         const QString lower = argument.toLower();
         if (lower == QLatin1String("/open") || lower == QLatin1String("/print") || lower == QLatin1String("/encrypt") ||
@@ -77,18 +81,21 @@ bool TMainWin::ProcessCommandLine(const QStringList& arguments, bool& stopped)
         } else if (lower == QLatin1String("/usekeyfile")) {
             PrgState->SavePassword = true;
             PwdTable->Master.Store = true;
-        } else if (!ProcessCommandLineFile(argument, currentCommand)) {
+        } else if (!ProcessCommandLineFile(argument, currentCommand, leftClosed)) {
             stopped = true;
             break;
         }
     }
     RestoreCommandLineSettings();
     ApplyExpiryControls();
-    commandLineRunning_ = false;
+    if (leftClosed > 0) {
+        commandLineAllProcessed_ = false;
+        ui_->InfoBox(QString::fromUtf8(kLeftClosedMessage).arg(leftClosed).arg(kOpenFileSlots));
+    }
     return commandLineAllProcessed_ && !stopped;
 }
 
-bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand)
+bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand, int& leftClosed)
 {
     const qsizetype slash = argument.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0) {
@@ -113,12 +120,20 @@ bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& cu
         if (PrgState->ListsRaised) DropLists();
         return true;
     }
+    const bool opening = currentCommand == QLatin1String("/open") || currentCommand == QLatin1String("/print");
+    if (opening && PrgState->OpenCount >= kOpenFileSlots) {
+        // Decrypted, it would have no slot and nobody to encrypt it again.
+        ++leftClosed;
+        return true;
+    }
     // The Crypted list names a container without its extension when ShowCry is off.
     if (!ShowCry) name.chop(4);
-    const bool opening = currentCommand == QLatin1String("/open") || currentCommand == QLatin1String("/print");
+    // The password that opens a file to be opened is kept for its way back, a stored one staying stored.
     cryptUi_->KeepOpeningPasswords = opening;
+    cryptor_->KeepStoredPasswords = opening;
     if (!ProcessListFile(name, false).TargetWritten()) commandLineAllProcessed_ = false;
     cryptUi_->KeepOpeningPasswords = false;
+    cryptor_->KeepStoredPasswords = false;
     if (PrgState->ListsRaised) DropLists();
     // Both expire buttons serve whatever password the command line or the prompt left entered.
     if (PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = true;

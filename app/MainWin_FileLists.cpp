@@ -14,39 +14,15 @@
 #include <QToolButton>
 #include <QTreeView>
 
-namespace {
-
-// Marks the whole list run, prompts between files included, so that work started by a timer (the
-// re-encryption of files whose application ended) waits for it. Commands refuse while it is set,
-// as they do while a file is processed; the user sees no difference, since a prompt is modal.
-class ListRunMark
-{
-public:
-    explicit ListRunMark(TKV_BusySet& busy) : busy_(busy), owner_(!busy.Contains(psListRun))
-    {
-        busy_.Include(psListRun);
-    }
-    ~ListRunMark()
-    {
-        if (owner_) busy_.Exclude(psListRun);
-    }
-    ListRunMark(const ListRunMark&) = delete;
-    ListRunMark& operator=(const ListRunMark&) = delete;
-
-private:
-    TKV_BusySet& busy_;
-    bool owner_;
-};
-
-} // namespace
-
-void TMainWin::ProcessFileList(int direction)
+void TMainWin::ProcessFileList(int direction, int maxFiles)
 {
     const bool decrypt = direction == 1;
     QTreeView* list = decrypt ? Crypted_ListView : Source_ListView;
     TPasswordPrompt* prompt = decrypt ? static_cast<TPasswordPrompt*>(Forms.Decrypt) : Forms.Encrypt;
     const bool directoryRun = PrgState->Busy.Contains(psDirectory);
-    ListRunMark mark(PrgState->Busy);
+    // Commands refuse while it is set, as they do while a file is processed; the user sees no
+    // difference, since a prompt is modal.
+    TKV_BusyMark mark(PrgState->Busy, psListRun);
 
     if (prompt != nullptr) prompt->SetCancelAllShown(true);
     if (!directoryRun) {
@@ -58,6 +34,7 @@ void TMainWin::ProcessFileList(int direction)
     }
     DirCryptor->ReadSelection(*list);
     if (directoryRun) list->clearSelection();
+    if (maxFiles >= 0 && DirCryptor->Files.size() > maxFiles) DirCryptor->Files.resize(maxFiles);
 
     const QStringList names = DirCryptor->Files;
     for (const QString& name : names) {
@@ -83,7 +60,7 @@ void TMainWin::ProcessFileList(int direction)
 
 void TMainWin::CheckFileList(bool rekey)
 {
-    ListRunMark mark(PrgState->Busy);
+    TKV_BusyMark mark(PrgState->Busy, psListRun);
     if (Forms.Decrypt != nullptr) Forms.Decrypt->SetCancelAllShown(true);
     if (rekey && Forms.Encrypt != nullptr) Forms.Encrypt->SetCancelAllShown(true);
     StopProcess_Button->setEnabled(true);

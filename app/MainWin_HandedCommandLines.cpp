@@ -37,7 +37,7 @@ bool TMainWin::ReadyForCommandLine() const
     // Start-up ends with its own command line, the master password and the tip of the day, all before
     // the window is free; a modal dialog or a menu open, or a mouse button held (a drag between the
     // lists), means the user is in the middle of something.
-    return activated_ && !closed_ && !commandLineRunning_ && PrgState != nullptr && PrgState->Busy.Empty() &&
+    return activated_ && !closed_ && PrgState != nullptr && PrgState->Busy.Empty() &&
            QApplication::activeModalWidget() == nullptr && QApplication::activePopupWidget() == nullptr &&
            QApplication::mouseButtons() == Qt::NoButton;
 }
@@ -82,5 +82,7 @@ void TMainWin::CloseAfterCommandLines()
 {
     closeAfterCommandLines_ = true;
     if (!handedLines_.empty()) return;
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // At once, not queued: the start-up steps after the command line (the master password, the tip of
+    // the day) are for a window that stays.
+    close();
 }

@@ -464,7 +464,7 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
 
 bool TMainWin::WindowBusy() const
 {
-    return PrgState != nullptr && PrgState->Busy.HoldsOtherThan(psDirectory | psDeleting | psListRun);
+    return PrgState != nullptr && PrgState->Busy.HoldsOtherThan(psDirectory | psDeleting | psListRun | psCommandLine);
 }
 
 void TMainWin::FormResize()

@@ -25,6 +25,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// The password core's way to the user, counting the master password prompts: a command line that
+// asked for it already is not followed by another request at start-up.
+class TKV_CountingPasswordUi : public IPasswordUi
+{
+public:
+    TKV_CountingPasswordUi(IPasswordUi& inner, int& count) : inner_(inner), count_(count) {}
+
+    MasterPasswordAnswer ShowMasterPasswordDialog(TKV_PwdTable& table) override
+    {
+        ++count_;
+        return inner_.ShowMasterPasswordDialog(table);
+    }
+    void ShowDatabaseError(const std::string& detail) override { inner_.ShowDatabaseError(detail); }
+
+private:
+    IPasswordUi& inner_;
+    int& count_;
+};
+
+} // namespace
+
 TMainWin::TMainWin(TMainWinSetup setup) : setup_(std::move(setup))
 {
     if (setup_.Interaction != nullptr) {
@@ -59,7 +82,8 @@ void TMainWin::FormCreate()
     Trace("create TKV_DirCryptor");
     Pwd = std::make_unique<TKV_Pwd>();
     Trace("create TKV_Pwd");
-    PwdTable = std::make_unique<TKV_PwdTable>(*ui_);
+    passwordUi_ = std::make_unique<TKV_CountingPasswordUi>(*ui_, masterPrompts_);
+    PwdTable = std::make_unique<TKV_PwdTable>(*passwordUi_);
     Trace("create TKV_PwdTable");
     PrgState = std::make_unique<TKV_PrgState>();
     Trace("create TKV_PrgState");
@@ -154,12 +178,16 @@ void TMainWin::FormActivate()
     // command line is looked at either way, and the handler reads them only once.
     User_DirectoryListBoxEnter();
     Trace("ProcessParameters");
+    const int masterPromptsBefore = masterPrompts_;
     ProcessParameters();
+    // A command line that closed the window ends the start-up here.
     if (closed_) return;
-    if (PwdTable->Master.Store) {
+    // Asked once: not again when the command line has asked already.
+    if (PwdTable->Master.Store && masterPrompts_ == masterPromptsBefore) {
         Trace("PromptForMasterPassword");
         PromptForMasterPassword();
     }
+    OfferLeftPlainFiles();
     if (ShowTIP) {
         Trace("Tips");
         Tips1Click();

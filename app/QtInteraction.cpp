@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
@@ -110,11 +109,12 @@ bool TKV_QtInteraction::OpenUrl(const QUrl& url)
 {
     if (!url.isLocalFile()) return QDesktopServices::openUrl(url);
     // A local page goes the way every file the program opens goes, so that "no application" is known
-    // and told rather than lost in a launcher that starts and fails on its own. Nobody waits for it.
-    // The desktop's launchers take the file without its anchor: the page opens at its top.
-    const TKV_Launch launch = MakeDesktopLauncher()->Launch(url.toLocalFile(), QStringLiteral("open"), qApp);
-    if (launch.Process == nullptr) return false;
-    QObject::connect(launch.Process, &QProcess::finished, launch.Process, &QObject::deleteLater);
+    // and told rather than lost in a launcher that starts and fails on its own. Nobody waits for it,
+    // and the browser stays when the window closes. The desktop's launchers take the file without its
+    // anchor: the page opens at its top.
+    TKV_Launch launch = MakeDesktopLauncher()->Launch(url.toLocalFile(), QStringLiteral("open"));
+    if (!launch.Process) return false;
+    ReleaseWhenEnded(std::move(launch.Process));
     return true;
 }
 

@@ -39,6 +39,14 @@ inline constexpr char kEncryptAgainCaption[] = "Encrypt again now";
 inline constexpr char kStillOpenTip[] =
     "These decrypted files were handed to an application that may still show them. Close them there, then "
     "encrypt them again:";
+inline constexpr char kLeftClosedMessage[] =
+    "%1 of the files to open were left encrypted: no more than %2 files can be open in their applications at once.";
+// Followed by the names, one a line.
+inline constexpr char kLeftoversQuestion[] =
+    "The application that had %s open left these plain copies of it beside it. Wipe them now?";
+inline constexpr char kLeftPlainQuestion[] =
+    "Kelvane ended while these files were open in their applications, and they are still decrypted. Encrypt them "
+    "again now?\n\n\"Yes\" encrypts them again, \"No\" leaves them decrypted, \"Cancel\" asks again at the next start.";
 
 // `pattern` with its first "%s" replaced by `text`, taken literally (a name may hold "%1").
 inline QString WithName(QString pattern, const QString& text)

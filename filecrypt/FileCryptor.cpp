@@ -99,8 +99,14 @@ FileResult FileCryptor::ProcessDecryption(const FileJob& job)
         retry.OverwriteAgreed = true;
         result = Work(job, retry);
     }
-    // The stored entry goes only once the file it protects is back.
-    if (result.TargetWritten() && stored && !recalled.Confirm()) ui_.StoredPasswordKept(job);
+    // The stored entry goes only once the file it protects is back, and not when the file is to go
+    // back under the same password.
+    if (result.TargetWritten() && stored) {
+        if (KeepStoredPasswords)
+            recalled.Restore();
+        else if (!recalled.Confirm())
+            ui_.StoredPasswordKept(job);
+    }
     return result;
 }
 

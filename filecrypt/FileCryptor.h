@@ -135,6 +135,9 @@ public:
     OverwritePolicy Overwrite = OverwritePolicy::Ask;
     // The source stays after the work (kelvane-cli --keep).
     bool KeepSource = false;
+    // A stored password that decrypts a file stays stored: the file goes back into its container with
+    // that same password (a file opened in its application).
+    bool KeepStoredPasswords = false;
     // Tests make the wipe fail through this; null: WipeFile.
     std::function<int(const std::string& path)> WipeOverride;
 

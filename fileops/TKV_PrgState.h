@@ -2,6 +2,7 @@
 // The run state that every file operation shares, one instance owned by the main window.
 #pragma once
 
+#include "OpenFileLeftovers.h"
 #include "SecureZero.h"
 
 #include <QString>
@@ -10,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-class QProcess;
+class TKV_AppProcess;
 
 // What runs now. One bit each, so that the whole set fits one byte.
 enum TKV_PrgAction : std::uint8_t
@@ -21,6 +22,8 @@ enum TKV_PrgAction : std::uint8_t
     psDeleting = 8,
     // A list of files is being processed, also while a prompt waits between two files.
     psListRun = 16,
+    // The command line is being processed, from its first argument to its last.
+    psCommandLine = 32,
 };
 
 class TKV_BusySet
@@ -41,11 +44,35 @@ private:
     std::uint8_t bits_ = 0;
 };
 
+// Marks a whole run (a list, the command line, ...) in the busy set for its lifetime, so that work a
+// timer would start (the re-encryption of files whose application ended) waits for it, also while a
+// prompt waits between two files. An action already marked stays with whoever marked it first.
+class TKV_BusyMark
+{
+public:
+    TKV_BusyMark(TKV_BusySet& busy, TKV_PrgAction action) : busy_(busy), action_(action), owner_(!busy.Contains(action))
+    {
+        busy_.Include(action_);
+    }
+    ~TKV_BusyMark()
+    {
+        if (owner_) busy_.Exclude(action_);
+    }
+    TKV_BusyMark(const TKV_BusyMark&) = delete;
+    TKV_BusyMark& operator=(const TKV_BusyMark&) = delete;
+
+private:
+    TKV_BusySet& busy_;
+    TKV_PrgAction action_;
+    bool owner_;
+};
+
 // A decrypted file handed to its application and watched until that application ends.
 struct TOpenFile
 {
     bool InUse = false;
-    QProcess* Process = nullptr;
+    // The application, owned by the window; it outlives the window.
+    TKV_AppProcess* Process = nullptr;
     bool Running = false;
     QString FileName; // full path of the decrypted file
     // The password (scrambled) and method that opened the file: it goes back into the container it
@@ -55,8 +82,16 @@ struct TOpenFile
     // The launch gave no process that stayed: the application may have handed the file to an
     // instance already running, which still shows it. Encrypted again only when the user says so.
     bool Detached = false;
-    // When the application was started (milliseconds of a monotonic clock).
+    // When the application was started (milliseconds of the window's monotonic clock).
     qint64 StartedMs = 0;
+    // Handed to the printing system, which has copied the file once it ends: encrypted again then,
+    // however soon.
+    bool Printing = false;
+    // The application failed (printing failed, or it ended at once with an error): the user is told
+    // once the file is encrypted again.
+    bool Failed = false;
+    // What stood under the names of the application's plain leftovers when the file was opened.
+    TKV_LeftoverSnapshot LeftoversBefore;
 };
 
 inline constexpr int kOpenFileSlots = 20;

@@ -159,6 +159,14 @@ private:
     QStringList& log_;
 };
 
+// Where the test windows keep their journal of open files, never the user's data folder: one folder for
+// the test program, whose windows all belong to the running process.
+inline QString TestDataFolder()
+{
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
 // A window on the settings file `path`, answering through `ui`; `ui` must outlive it.
 inline std::unique_ptr<TMainWin> MakeWindow(TKV_ScriptedInteraction& ui, const QString& path,
                                             std::function<void(const QString&)> trace = {},
@@ -175,6 +183,7 @@ inline std::unique_ptr<TMainWin> MakeWindow(TKV_ScriptedInteraction& ui, const Q
     };
     setup.Trace = std::move(trace);
     setup.WipeFile = std::move(wipe);
+    setup.DataFolder = TestDataFolder();
     if (adjust) adjust(setup);
     return std::make_unique<TMainWin>(std::move(setup));
 }

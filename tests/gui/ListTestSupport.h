@@ -73,6 +73,7 @@ struct TKV_ListFixture
         }
         TMainWinSetup setup = extra != nullptr ? *extra : TMainWinSetup{};
         setup.Interaction = &Ui;
+        if (setup.DataFolder.isEmpty()) setup.DataFolder = TestDataFolder();
         setup.OpenSettings = [path = SettingsPath()]() -> std::unique_ptr<TKV_SettingsAccess> {
             return std::make_unique<TKV_IniSettings>(path);
         };

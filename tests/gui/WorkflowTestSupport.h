@@ -228,6 +228,7 @@ public:
         setup.OpenSettings = [path]() -> std::unique_ptr<TKV_SettingsAccess> {
             return std::make_unique<TKV_IniSettings>(path);
         };
+        setup.DataFolder = TestDataFolder();
         window = std::make_unique<TMainWin>(std::move(setup));
         CreateForms(*window);
     }

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,12 +62,22 @@ private:
         return lines;
     }
 
-    static void WaitForEnd(QProcess* process)
+    static void WaitForEnd(TKV_AppProcess* process)
     {
         QVERIFY(process);
-        QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(kChildWaitMs));
-        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process->exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(process->Ended(), kChildWaitMs);
+        QCOMPARE(process->ExitCode(), 0);
+    }
+
+    // The state letter of process `pid` in /proc ('Z' for one that ended and was not collected), or
+    // '-' when there is no such process.
+    static char ProcessState(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) return '-';
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : '-';
     }
 
 private slots:
@@ -288,14 +301,12 @@ private slots:
         Write(QStringLiteral("docs/my notes.txt"), "hello\n");
         const QString file = At(QStringLiteral("docs/my notes.txt"));
 
-        QObject parent;
-        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("open"), &parent);
+        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("open"));
         QCOMPARE(launch.Error, QString());
         QVERIFY(launch.Process);
-        QCOMPARE(launch.Process->parent(), &parent);
         // The application sleeps before it ends: the handle shows it running.
-        QCOMPARE(launch.Process->state(), QProcess::Running);
-        WaitForEnd(launch.Process);
+        QVERIFY(!launch.Process->Ended());
+        WaitForEnd(launch.Process.get());
         QCOMPARE(Recorded(QStringLiteral("slow.args")), (QStringList{QStringLiteral("--name"), "slow.desktop", file}));
         QCOMPARE(Recorded(QStringLiteral("slow.cwd")), QStringList{At(QStringLiteral("docs"))});
         QVERIFY(!QFile::exists(At(QStringLiteral("out/quick.args"))));
@@ -308,10 +319,9 @@ private slots:
         Write(QStringLiteral("docs/a.txt"), "hello\n");
         const QString file = At(QStringLiteral("docs/a.txt"));
 
-        QObject parent;
-        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("open"), &parent);
+        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("open"));
         QCOMPARE(launch.Error, QString());
-        WaitForEnd(launch.Process);
+        WaitForEnd(launch.Process.get());
         QCOMPARE(Recorded(QStringLiteral("quick.args")), QStringList{"file://" + file});
     }
 
@@ -323,10 +333,9 @@ private slots:
         Write(QStringLiteral("docs/a.txt"), "hello\n");
         const QString file = At(QStringLiteral("docs/a.txt"));
 
-        QObject parent;
-        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("open"), &parent);
+        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("open"));
         QCOMPARE(launch.Error, QString());
-        WaitForEnd(launch.Process);
+        WaitForEnd(launch.Process.get());
         QCOMPARE(Recorded(QStringLiteral("term.args")),
                  (QStringList{QStringLiteral("-e"), QStringLiteral("no-such-console-editor"), file}));
     }
@@ -351,12 +360,10 @@ private slots:
               QStringLiteral("MimeType=text/plain;"));
         Write(QStringLiteral("docs/a.txt"), "hello\n");
 
-        QObject parent;
         const TKV_Launch launch =
-            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("open"), &parent);
+            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("open"));
         QVERIFY(!launch.Process);
         QVERIFY(!launch.Error.isEmpty());
-        QVERIFY(parent.findChildren<QProcess*>().isEmpty());
     }
 
     void noApplicationIsAnError()
@@ -364,12 +371,59 @@ private slots:
         Entry(QStringLiteral("images.desktop"), QStringLiteral("record img %f"), QStringLiteral("MimeType=image/png;"));
         Write(QStringLiteral("docs/a.txt"), "hello\n");
 
-        QObject parent;
         const TKV_Launch launch =
-            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("open"), &parent);
+            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("open"));
         QVERIFY(!launch.Process);
         QVERIFY(!launch.Error.isEmpty());
-        QVERIFY(parent.findChildren<QProcess*>().isEmpty());
+    }
+
+    // The application runs in a session of its own, is not stopped when its handle goes, and tells
+    // how it ended: by its exit code, or -1 for a signal.
+    void anApplicationOutlivesItsHandleAndTellsHowItEnded_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("signalled");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("exit 0") << "exit 0" << false << 0;
+        QTest::newRow("exit 3") << "exit 3" << false << 3;
+        QTest::newRow("ended by a signal") << "" << true << -1;
+    }
+
+    void anApplicationOutlivesItsHandleAndTellsHowItEnded()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, signalled);
+        QFETCH(int, exitCode);
+        // Waits for its "go" file, then runs the row's script.
+        const QString go = At(QStringLiteral("out/go"));
+        Write(QStringLiteral("bin/app"),
+              "#!/bin/sh\nwhile [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.05; done\n" + script.toUtf8() + "\n", true);
+        Entry(QStringLiteral("app.desktop"), At(QStringLiteral("bin/app")) + QStringLiteral(" %f"),
+              QStringLiteral("MimeType=text/plain;"));
+        Write(QStringLiteral("docs/a.txt"), "hello\n");
+
+        TKV_Launch launch = MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("open"));
+        QVERIFY(launch.Process);
+        const qint64 pid = launch.Process->Pid();
+        QCOMPARE(static_cast<qint64>(::getsid(static_cast<pid_t>(pid))), pid);
+        launch.Process.reset();
+        QVERIFY(ProcessState(pid) != 'Z' && ProcessState(pid) != '-');
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+
+        TKV_Launch watched = MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("open"));
+        QVERIFY(watched.Process);
+        QVERIFY(!watched.Process->Ended());
+        bool told = false;
+        QObject::connect(watched.Process.get(), &TKV_AppProcess::Finished, [&told] { told = true; });
+        if (signalled) {
+            QCOMPARE(::kill(static_cast<pid_t>(watched.Process->Pid()), SIGKILL), 0);
+        } else {
+            Write(QStringLiteral("out/go"), "");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(told, kChildWaitMs);
+        QVERIFY(watched.Process->Ended());
+        QCOMPARE(watched.Process->ExitCode(), exitCode);
+        QCOMPARE(watched.Process->Succeeded(), exitCode == 0);
     }
 
     void printSendsPrintableTypesToLp_data()
@@ -391,10 +445,9 @@ private slots:
         Write(QStringLiteral("docs/") + name, content);
         const QString file = At(QStringLiteral("docs/") + name);
 
-        QObject parent;
-        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("print"), &parent);
+        const TKV_Launch launch = MakeDesktopLauncher()->Launch(file, QStringLiteral("print"));
         QCOMPARE(launch.Error, QString());
-        WaitForEnd(launch.Process);
+        WaitForEnd(launch.Process.get());
         QCOMPARE(Recorded(QStringLiteral("lp.args")), (QStringList{QStringLiteral("--"), file}));
         QCOMPARE(Recorded(QStringLiteral("lp.cwd")), QStringList{At(QStringLiteral("docs"))});
     }
@@ -413,9 +466,8 @@ private slots:
         QFETCH(QByteArray, content);
         Write(QStringLiteral("docs/") + name, content);
 
-        QObject parent;
         const TKV_Launch launch =
-            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/") + name), QStringLiteral("print"), &parent);
+            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/") + name), QStringLiteral("print"));
         QVERIFY(!launch.Process);
         QVERIFY(!launch.Error.isEmpty());
         QVERIFY(!QFile::exists(At(QStringLiteral("out/lp.args"))));
@@ -428,9 +480,8 @@ private slots:
         qputenv("PATH", At(QStringLiteral("bin")).toUtf8());
         Write(QStringLiteral("docs/a.txt"), "hello\n");
 
-        QObject parent;
         const TKV_Launch launch =
-            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("print"), &parent);
+            MakeDesktopLauncher()->Launch(At(QStringLiteral("docs/a.txt")), QStringLiteral("print"));
         QVERIFY(!launch.Process);
         QVERIFY(!launch.Error.isEmpty());
     }

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest/QTest>
 
@@ -622,10 +623,12 @@ private slots:
                      QStringList({QStringLiteral("b.txt"), QStringLiteral("d.txt"), QStringLiteral("z.txt")}));
         QTRY_VERIFY(Captions(window->Crypted_Model).isEmpty());
 
-        // During a run the lists hold still; what changed is read once the run is over.
+        // During a run the lists hold still; what changed is read once the run is over. The change is
+        // seen and its refresh falls due twice during the run, which lets it wait each time.
         window->PrgState->Busy.Include(psListRun);
+        QSignalSpy due(&window->DirChange_Timer, &QTimer::timeout);
         fx.Scratch.Write(QStringLiteral("e.txt"), "5");
-        QTest::qWait(4 * TMainWin::kDirChangeSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(due.count() >= 2, 10000);
         QVERIFY(!Captions(window->Source_Model).contains(QStringLiteral("e.txt")));
         window->PrgState->Busy.Clear();
         QTRY_VERIFY(Captions(window->Source_Model).contains(QStringLiteral("e.txt")));
