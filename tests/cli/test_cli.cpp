@@ -407,7 +407,8 @@ TEST_F(Cli, EngineFailuresUseTheMessageTexts)
     const std::string pw = PasswordFile("secret12");
     Outcome o = Run({"encrypt", "--password-file", pw, work / "missing", work / "ok"});
     EXPECT_EQ(o.status, 1);
-    EXPECT_TRUE(Contains(o.err, "Couldn't open file " + (work / "missing") + " .")) << o.err;
+    EXPECT_TRUE(Contains(o.err, "kelvane-cli: " + (work / "missing") + ": cannot open: No such file or directory"))
+        << o.err;
     EXPECT_TRUE(Exists(work / "ok.cry"));
     o = Run({"decrypt", "--password-file", pw, work / "junk.cry"});
     EXPECT_EQ(o.status, 1);
@@ -466,7 +467,9 @@ TEST_F(Cli, UsageErrors)
             line += a + " ";
         const Outcome o = Run(args);
         EXPECT_EQ(o.status, 2) << line << o.err;
-        EXPECT_TRUE(Contains(o.err, "Usage")) << line << o.err;
+        // One line saying what was wrong, and where to read more; not the whole usage.
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 2) << line << o.err;
+        EXPECT_TRUE(Contains(o.err, "\nTry 'kelvane-cli --help'.\n")) << line << o.err;
         EXPECT_EQ(work.List(), std::vector<std::string>{"f"}) << line;
     }
 }
@@ -741,7 +744,8 @@ TEST_F(Cli, InterruptedInTheMiddleStopsCleanly)
     ASSERT_TRUE(WaitUntilReading(pid, work / "big", 3 * 10240)) << Finish(io, pid).err;
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     const Outcome o = Finish(io, pid);
-    EXPECT_EQ(o.status, 1);
+    // As shells report a command that Ctrl-C ended.
+    EXPECT_EQ(o.status, 130);
     EXPECT_TRUE(Contains(o.err, "You have aborted processing " + (work / "big") + ".")) << o.err;
     // The stop ends the run: the next file is not started.
     EXPECT_EQ(work.List(), (std::vector<std::string>{"after", "big"}));
@@ -779,7 +783,7 @@ TEST_F(Cli, InterruptedWhileWaitingForThePassword)
         FAIL() << "kelvane-cli went on waiting for the password after Ctrl-C";
     }
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_TRUE(Contains(ReadText(io / "stderr"), "stopped while reading " + fifo)) << ReadText(io / "stderr");
     EXPECT_EQ(work.List(), std::vector<std::string>{"f"});
     EXPECT_EQ(ReadBytes(work / "f"), plain);
@@ -1300,7 +1304,7 @@ TEST_F(Cli, AStopInAParallelRunLeavesEachFileDoneOrUntouched)
     ASSERT_TRUE(WaitUntilReading(pid, work / "a-big", 3 * 10240)) << Finish(io, pid).err;
     ASSERT_EQ(::kill(pid, SIGINT), 0);
     const Outcome o = Finish(io, pid);
-    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.status, 130);
     EXPECT_TRUE(ReadBytes(work / "a-big") == big);
     EXPECT_FALSE(std::filesystem::exists(work / "a-big.cry"));
     int done = 0;
@@ -1501,11 +1505,11 @@ TEST_F(CliKeys, UsageErrors)
             line += a + " ";
         const Outcome o = Run(args);
         EXPECT_EQ(o.status, 2) << line << o.err;
-        EXPECT_TRUE(Contains(o.err, "Usage")) << line << o.err;
+        EXPECT_TRUE(Contains(o.err, "Try 'kelvane-cli --help'.")) << line << o.err;
         EXPECT_FALSE(Exists(db)) << line;
     }
     const Outcome help = Run({"--help"});
-    EXPECT_TRUE(Contains(help.out, "kelvane-cli keys remove --keyfile DB")) << help.out;
+    EXPECT_TRUE(Contains(help.out, "kelvane-cli keys -D DB [-M PATH] list|prune|remove NAME...")) << help.out;
 }
 
 #if !defined(_WIN32) // flock and /proc/locks; the Windows lock has its tests in the password core
