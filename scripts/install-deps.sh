@@ -17,6 +17,7 @@ else
         desktop-file-utils # desktop-file-validate, for the test of the desktop files
         clang libclang-rt-dev # the fuzz targets (libFuzzer)
         groff-base appstream # the checks of the manual pages and of the software-centre metadata
+        zsh fish # the checks of the completion files in the shells that read them
         "$@"
     )
 fi
