@@ -10,9 +10,66 @@
 
 namespace {
 
-// What a case expects; only the fields a case names are compared with what it sets.
+// What a case expects: a command and its inputs, and the options it sets, the others left as they are.
 struct Expected
 {
+    Expected(std::string c, std::vector<std::string> f) : command(std::move(c)), files(std::move(f)) {}
+    Expected& Method(int m)
+    {
+        method = m;
+        return *this;
+    }
+    Expected& Password(std::string p)
+    {
+        passwordFile = std::move(p);
+        return *this;
+    }
+    Expected& Output(std::string o)
+    {
+        output = std::move(o);
+        return *this;
+    }
+    Expected& Keep()
+    {
+        keep = true;
+        return *this;
+    }
+    Expected& Force()
+    {
+        force = true;
+        return *this;
+    }
+    Expected& Recursive()
+    {
+        recursive = true;
+        return *this;
+    }
+    Expected& Jobs(int n)
+    {
+        jobs = n;
+        return *this;
+    }
+    Expected& Keyfile(std::string k)
+    {
+        keyfile = std::move(k);
+        return *this;
+    }
+    Expected& Quiet()
+    {
+        quiet = true;
+        return *this;
+    }
+    Expected& Verbose()
+    {
+        verbose = true;
+        return *this;
+    }
+    Expected& Progress(ProgressMode mode)
+    {
+        progress = mode;
+        return *this;
+    }
+
     std::string command;
     std::vector<std::string> files;
     int method = kMethodIdea;
@@ -43,37 +100,34 @@ TEST(CliArguments, GnuSyntaxReadsAsTheLongForm)
         std::vector<std::string> args;
         Expected expected;
     } cases[] = {
-        {{"encrypt", "-rj2", "dir"}, {"encrypt", {"dir"}, kMethodIdea, "", "", false, false, true, 2}},
-        {{"encrypt", "-r", "-j", "2", "dir"}, {"encrypt", {"dir"}, kMethodIdea, "", "", false, false, true, 2}},
-        {{"encrypt", "-j2", "-r", "dir"}, {"encrypt", {"dir"}, kMethodIdea, "", "", false, false, true, 2}},
-        {{"encrypt", "--jobs=3", "--recursive", "dir"},
-         {"encrypt", {"dir"}, kMethodIdea, "", "", false, false, true, 3}},
-        {{"encrypt", "--rec", "--jo", "4", "dir"}, {"encrypt", {"dir"}, kMethodIdea, "", "", false, false, true, 4}},
-        {{"encrypt", "-m", "des", "-p", "pw", "f"}, {"encrypt", {"f"}, kMethodDes, "pw"}},
-        {{"encrypt", "-mdes", "-ppw", "f"}, {"encrypt", {"f"}, kMethodDes, "pw"}},
-        {{"encrypt", "--method=3xdes", "--password-file=pw", "f"}, {"encrypt", {"f"}, kMethodTripleDes, "pw"}},
-        {{"encrypt", "--meth", "0", "--pass", "pw", "f"}, {"encrypt", {"f"}, 0, "pw"}},
-        {{"encrypt", "-Kf", "a", "b"}, {"encrypt", {"a", "b"}, kMethodIdea, "", "", true, true}},
-        {{"encrypt", "a", "--keep", "b", "--force"}, {"encrypt", {"a", "b"}, kMethodIdea, "", "", true, true}},
-        {{"encrypt", "-fp", "pw", "a"}, {"encrypt", {"a"}, kMethodIdea, "pw", "", false, true}},
-        {{"encrypt", "-p", "pw", "-o", "-", "-"}, {"encrypt", {"-"}, kMethodIdea, "pw", "-"}},
-        {{"encrypt", "-o-", "-"}, {"encrypt", {"-"}, kMethodIdea, "", "-"}},
-        {{"encrypt", "--output=out.cry", "in"}, {"encrypt", {"in"}, kMethodIdea, "", "out.cry"}},
-        {{"decrypt", "--out", "plain", "in.cry"}, {"decrypt", {"in.cry"}, kMethodIdea, "", "plain"}},
-        {{"encrypt", "--", "-f", "--keep"}, {"encrypt", {"-f", "--keep"}}},
-        {{"encrypt", "-K", "--", "-"}, {"encrypt", {"-"}, kMethodIdea, "", "", true}},
-        {{"decrypt", "-D", "db", "x.cry"}, {"decrypt", {"x.cry"}, kMethodIdea, "", "", false, false, false, 0, "db"}},
-        {{"decrypt", "--keyf=db", "x.cry"}, {"decrypt", {"x.cry"}, kMethodIdea, "", "", false, false, false, 0, "db"}},
-        {{"cat", "-p", "pw", "a.cry", "b.cry"}, {"cat", {"a.cry", "b.cry"}, kMethodIdea, "pw"}},
-        {{"cat", "-"}, {"cat", {"-"}}},
-        {{"encrypt", "-q", "f"}, {"encrypt", {"f"}, kMethodIdea, "", "", false, false, false, 0, "", true}},
-        {{"encrypt", "-q", "-v", "f"},
-         {"encrypt", {"f"}, kMethodIdea, "", "", false, false, false, 0, "", false, true}},
-        {{"wipe", "-v", "f"}, {"wipe", {"f"}, kMethodIdea, "", "", false, false, false, 0, "", false, true}},
-        {{"encrypt", "--no-progress", "f"},
-         {"encrypt", {"f"}, kMethodIdea, "", "", false, false, false, 0, "", false, false, ProgressMode::Off}},
-        {{"encrypt", "--progress", "f"},
-         {"encrypt", {"f"}, kMethodIdea, "", "", false, false, false, 0, "", false, false, ProgressMode::On}},
+        {{"encrypt", "-rj2", "dir"}, Expected("encrypt", {"dir"}).Recursive().Jobs(2)},
+        {{"encrypt", "-r", "-j", "2", "dir"}, Expected("encrypt", {"dir"}).Recursive().Jobs(2)},
+        {{"encrypt", "-j2", "-r", "dir"}, Expected("encrypt", {"dir"}).Recursive().Jobs(2)},
+        {{"encrypt", "--jobs=3", "--recursive", "dir"}, Expected("encrypt", {"dir"}).Recursive().Jobs(3)},
+        {{"encrypt", "--rec", "--jo", "4", "dir"}, Expected("encrypt", {"dir"}).Recursive().Jobs(4)},
+        {{"encrypt", "-m", "des", "-p", "pw", "f"}, Expected("encrypt", {"f"}).Method(kMethodDes).Password("pw")},
+        {{"encrypt", "-mdes", "-ppw", "f"}, Expected("encrypt", {"f"}).Method(kMethodDes).Password("pw")},
+        {{"encrypt", "--method=3xdes", "--password-file=pw", "f"},
+         Expected("encrypt", {"f"}).Method(kMethodTripleDes).Password("pw")},
+        {{"encrypt", "--meth", "0", "--pass", "pw", "f"}, Expected("encrypt", {"f"}).Method(0).Password("pw")},
+        {{"encrypt", "-Kf", "a", "b"}, Expected("encrypt", {"a", "b"}).Keep().Force()},
+        {{"encrypt", "a", "--keep", "b", "--force"}, Expected("encrypt", {"a", "b"}).Keep().Force()},
+        {{"encrypt", "-fp", "pw", "a"}, Expected("encrypt", {"a"}).Force().Password("pw")},
+        {{"encrypt", "-p", "pw", "-o", "-", "-"}, Expected("encrypt", {"-"}).Password("pw").Output("-")},
+        {{"encrypt", "-o-", "-"}, Expected("encrypt", {"-"}).Output("-")},
+        {{"encrypt", "--output=out.cry", "in"}, Expected("encrypt", {"in"}).Output("out.cry")},
+        {{"decrypt", "--out", "plain", "in.cry"}, Expected("decrypt", {"in.cry"}).Output("plain")},
+        {{"encrypt", "--", "-f", "--keep"}, Expected("encrypt", {"-f", "--keep"})},
+        {{"encrypt", "-K", "--", "-"}, Expected("encrypt", {"-"}).Keep()},
+        {{"decrypt", "-D", "db", "x.cry"}, Expected("decrypt", {"x.cry"}).Keyfile("db")},
+        {{"decrypt", "--keyf=db", "x.cry"}, Expected("decrypt", {"x.cry"}).Keyfile("db")},
+        {{"cat", "-p", "pw", "a.cry", "b.cry"}, Expected("cat", {"a.cry", "b.cry"}).Password("pw")},
+        {{"cat", "-"}, Expected("cat", {"-"})},
+        {{"encrypt", "-q", "f"}, Expected("encrypt", {"f"}).Quiet()},
+        {{"encrypt", "-q", "-v", "f"}, Expected("encrypt", {"f"}).Verbose()},
+        {{"wipe", "-v", "f"}, Expected("wipe", {"f"}).Verbose()},
+        {{"encrypt", "--no-progress", "f"}, Expected("encrypt", {"f"}).Progress(ProgressMode::Off)},
+        {{"encrypt", "--progress", "f"}, Expected("encrypt", {"f"}).Progress(ProgressMode::On)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Joined(c.args));
