@@ -24,26 +24,30 @@ TEST_F(Cli, KilledInTheMiddleLeavesThePlainFileIntact)
 #endif
 }
 
+// Ctrl-C, a kill and a closed terminal stop the run cleanly; the exit status is 128 + the signal, as
+// shells report a command a signal ended (130 for Ctrl-C).
 TEST_F(Cli, InterruptedInTheMiddleStopsCleanly)
 {
 #if defined(_WIN32)
     KELVANE_POSIX_ONLY("signals and /proc");
 #else
     const Bytes plain = Pattern(8u << 20, 19);
-    WriteBytes(work / "big", plain);
-    WriteBytes(work / "after", Pattern(10, 20));
-    const pid_t pid =
-        Start(io, {"encrypt", "--jobs", "1", "--method", "2", "--password-file", "-", work / "big", work / "after"},
-              "secret12\n");
-    ASSERT_TRUE(WaitUntilReading(pid, work / "big", 3 * 10240)) << Finish(io, pid).err;
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    const Outcome o = Finish(io, pid);
-    // As shells report a command that Ctrl-C ended.
-    EXPECT_EQ(o.status, 130);
-    EXPECT_TRUE(Contains(o.err, "You have aborted processing " + (work / "big") + ".")) << o.err;
-    // The stop ends the run: the next file is not started.
-    EXPECT_EQ(work.List(), (std::vector<std::string>{"after", "big"}));
-    EXPECT_TRUE(ReadBytes(work / "big") == plain);
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        SCOPED_TRACE(signal);
+        WriteBytes(work / "big", plain);
+        WriteBytes(work / "after", Pattern(10, 20));
+        const pid_t pid =
+            Start(io, {"encrypt", "--jobs", "1", "--method", "2", "--password-file", "-", work / "big", work / "after"},
+                  "secret12\n");
+        ASSERT_TRUE(WaitUntilReading(pid, work / "big", 3 * 10240)) << Finish(io, pid).err;
+        ASSERT_EQ(::kill(pid, signal), 0);
+        const Outcome o = Finish(io, pid);
+        EXPECT_EQ(o.status, status);
+        EXPECT_TRUE(Contains(o.err, "You have aborted processing " + (work / "big") + ".")) << o.err;
+        // The stop ends the run: the next file is not started.
+        EXPECT_EQ(work.List(), (std::vector<std::string>{"after", "big"}));
+        EXPECT_TRUE(ReadBytes(work / "big") == plain);
+    }
 #endif
 }
 
