@@ -156,23 +156,43 @@ const Command* FindCommand(std::string_view name)
 
 std::string CommandSynopsis(const Command& command)
 {
-    std::string line = std::string("kelvane-cli ") + command.name;
+    // Wrapped before 80 columns, the continuation lines under the first option.
+    const std::string start = std::string("kelvane-cli ") + command.name;
+    const std::string indent(start.size() + 3, ' ');
+    std::string text = start;
+    std::size_t lineStart = 0;
+    const auto add = [&](const std::string& word) {
+        if (text.size() - lineStart + 1 + word.size() > 78) {
+            text += "\n";
+            lineStart = text.size();
+            text += indent;
+        } else {
+            text += " ";
+        }
+        text += word;
+    };
     for (const OptionSpec& spec : AllOptions()) {
         if ((spec.bit & command.options) == 0) continue;
         const bool required = (spec.bit & command.required) != 0;
-        line += required ? " " : " [";
-        line += spec.shortName != 0 ? std::string("-") + spec.shortName : std::string("--") + spec.longName;
-        if (spec.argument != nullptr) line += std::string(" ") + spec.argument;
-        if (!required) line += "]";
+        std::string word = required ? "" : "[";
+        word += spec.shortName != 0 ? std::string("-") + spec.shortName : std::string("--") + spec.longName;
+        if (spec.argument != nullptr) word += std::string(" ") + spec.argument;
+        if (!required) word += "]";
+        add(word);
     }
-    return line + " " + command.operands;
+    add(command.operands);
+    return text;
 }
 
 std::string GeneralHelp()
 {
     std::string text = "Usage:\n";
-    for (const Command& command : AllCommands())
-        text += "  " + CommandSynopsis(command) + "\n";
+    for (const Command& command : AllCommands()) {
+        std::string synopsis = CommandSynopsis(command);
+        for (std::size_t at = synopsis.find('\n'); at != std::string::npos; at = synopsis.find('\n', at + 1))
+            synopsis.insert(at + 1, "  ");
+        text += "  " + synopsis + "\n";
+    }
     text += "  kelvane-cli --help | --version\n  kelvane-cli COMMAND --help\n\nCommands:\n";
     for (const Command& command : AllCommands()) {
         std::string name = command.name;

@@ -74,7 +74,7 @@ struct Outcome
 };
 
 #if defined(_WIN32)
-using pid_t = HANDLE; // the started program's process handle
+using Process = HANDLE; // the started program's process handle
 
 // kelvane-cli.exe beside this test program, where the build puts both.
 inline std::string CliPath()
@@ -114,8 +114,8 @@ inline HANDLE Inheritable(const std::string& path, DWORD access, DWORD dispositi
 
 // Starts kelvane-cli with `args`; standard input from `input`, output and errors into files under
 // `io`. The program gets no console, so it can never ask for a password.
-inline pid_t Start(const TempDir& io, const std::vector<std::string>& args, const std::string& input,
-                   const std::string& cwd = "")
+inline Process Start(const TempDir& io, const std::vector<std::string>& args, const std::string& input,
+                     const std::string& cwd = "")
 {
     const std::string in = io / "stdin", out = io / "stdout", err = io / "stderr";
     WriteText(in, input);
@@ -152,7 +152,7 @@ inline pid_t Start(const TempDir& io, const std::vector<std::string>& args, cons
     return nullptr;
 }
 
-inline Outcome Finish(const TempDir& io, pid_t process)
+inline Outcome Finish(const TempDir& io, Process process)
 {
     Outcome o;
     DWORD code = 0;
@@ -171,12 +171,14 @@ inline Outcome Finish(const TempDir& io, pid_t process)
     return o;
 }
 #else
+using Process = pid_t; // the started program's process id
+
 // Starts kelvane-cli with `args`; standard input from `input` (empty: /dev/null), output and errors
 // into files under `io`. The child has no controlling terminal, so it can never ask for a password.
 // `fileSizeLimit` (bytes, when not negative) is the largest file the program may write, as a full
 // disk or a quota would have it.
-inline pid_t Start(const TempDir& io, const std::vector<std::string>& args, const std::string& input,
-                   const std::string& cwd = "", long long fileSizeLimit = -1)
+inline Process Start(const TempDir& io, const std::vector<std::string>& args, const std::string& input,
+                     const std::string& cwd = "", long long fileSizeLimit = -1)
 {
     const std::string in = io / "stdin", out = io / "stdout", err = io / "stderr";
     WriteText(in, input);
@@ -204,7 +206,7 @@ inline pid_t Start(const TempDir& io, const std::vector<std::string>& args, cons
     return pid;
 }
 
-inline Outcome Finish(const TempDir& io, pid_t pid)
+inline Outcome Finish(const TempDir& io, Process pid)
 {
     Outcome o;
     int status = 0;

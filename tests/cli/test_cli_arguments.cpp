@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -245,7 +247,11 @@ TEST(CliArguments, TheSynopsisListsEveryOption)
     for (const Command& command : AllCommands()) {
         SCOPED_TRACE(command.name);
         const std::string synopsis = CommandSynopsis(command);
-        EXPECT_NE(help.find(synopsis), std::string::npos);
+        EXPECT_NE(help.find(synopsis.substr(0, synopsis.find('\n'))), std::string::npos);
+        for (std::size_t at = 0, end = 0; at < synopsis.size(); at = end + 1) {
+            end = std::min(synopsis.find('\n', at), synopsis.size());
+            EXPECT_LE(end - at, 80u) << synopsis;
+        }
         for (const OptionSpec& spec : AllOptions()) {
             if ((spec.bit & command.options) == 0) continue;
             const std::string shown =

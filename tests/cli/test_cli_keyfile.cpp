@@ -228,7 +228,7 @@ TEST_F(CliKeyfile, ParallelRunsKeepEveryStoredPassword)
         return Pattern(static_cast<std::size_t>(500 + i), static_cast<unsigned>(40 + i));
     };
     std::vector<std::unique_ptr<TempDir>> ios;
-    std::vector<pid_t> pids;
+    std::vector<Process> pids;
     for (int i = 0; i < kRuns; ++i) {
         WriteBytes(plainPath(i), plainData(i));
         ios.push_back(std::make_unique<TempDir>("cli-run"));

@@ -61,7 +61,12 @@ TEST_F(Cli, TheRunsProgressLineCountsFilesAndBytes)
         Outcome o = Run({"encrypt", "-r", "-j", jobs, "--progress", "-p", pw, work.path()});
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_TRUE(Contains(o.err, "/3 files, 0.0/0.0 MB")) << o.err;
+#if defined(_WIN32)
+        // Blanked with spaces: older consoles show escape sequences as text.
+        EXPECT_EQ(o.err.back(), '\r') << o.err;
+#else
         EXPECT_EQ(o.err.substr(o.err.size() - 4), "\r\033[K") << o.err;
+#endif
         o = Run({"decrypt", "-r", "-j", jobs, "-p", pw, work.path()});
         EXPECT_EQ(o.err, "");
     }
