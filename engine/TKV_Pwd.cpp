@@ -202,8 +202,8 @@ int OpenContainer(Source& source, const SecretBytes& password, int passwordLengt
 // plain)`: `length` bytes deciphered, the first `plain` of them file data. Without `sum` the sink
 // may add to `checksum` itself. 0, kResultReadFailed, kResultAborted, or a failure the sink returns.
 template <class Source, class Sink>
-int DecipherData(TKV_Pwd& pwd, Source& source, BlockTransform& transform, const OpenedContainer& c,
-                 std::uint8_t* chunk, bool sum, std::uint32_t& checksum, Sink&& sink)
+int DecipherData(TKV_Pwd& pwd, Source& source, BlockTransform& transform, const OpenedContainer& c, std::uint8_t* chunk,
+                 bool sum, std::uint32_t& checksum, Sink&& sink)
 {
     const long long chunks = c.dataLength / static_cast<long long>(kChunkLength) + 1;
     pwd.BlocksTotal = static_cast<std::int32_t>(c.dataLength / 8);
