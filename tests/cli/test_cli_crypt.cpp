@@ -149,6 +149,14 @@ TEST_F(Cli, EngineFailuresUseTheMessageTexts)
     EXPECT_EQ(o.status, 1);
     EXPECT_TRUE(Contains(o.err, "Cannot identify file " + (work / "junk.cry") + " as a valid crypted file.")) << o.err;
     EXPECT_EQ(ReadBytes(work / "junk.cry"), notContainer);
+    // A target that cannot be created is named, with the reason.
+    std::filesystem::create_directory(work / "taken");
+    MakeContainer(work / "plain", Pattern(10, 11), 1, "secret12");
+    std::filesystem::rename(work / "plain.cry", work / "taken.cry");
+    o = Run({"decrypt", "--force", "--password-file", pw, work / "taken.cry"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(Contains(o.err, "kelvane-cli: " + (work / "taken") + ": cannot create: Is a directory")) << o.err;
+    EXPECT_TRUE(Exists(work / "taken.cry"));
 }
 
 TEST_F(Cli, DamagedDataIsNotAWrongPassword)
@@ -255,6 +263,14 @@ TEST_F(Cli, PasswordLengthRules)
         } else {
             EXPECT_NE(o.status, 0) << label;
             EXPECT_TRUE(Contains(o.err, "characters in password")) << label << o.err;
+            // A password too long is told with the limit of its method.
+            const std::string method = c.method;
+            const std::string limit = method == "idea"    ? "At most 16 bytes for IDEA"
+                                      : method == "3xdes" ? "At most 24 bytes for 3xDES"
+                                                          : "At most 8 bytes for DES";
+            if (Contains(o.err, "Too many")) {
+                EXPECT_TRUE(Contains(o.err, limit)) << label << o.err;
+            }
             EXPECT_FALSE(Exists(work / "f.cry")) << label;
         }
         EXPECT_EQ(ReadBytes(work / "f"), plain) << label;
@@ -265,7 +281,8 @@ TEST_F(Cli, PasswordLengthRules)
         MakeContainer(work / "t", plain, 4, password);
         Outcome o = Run({"decrypt", "--keep", "--password-file", PasswordFile(password + "x"), work / "t.cry"});
         EXPECT_NE(o.status, 0);
-        EXPECT_TRUE(Contains(o.err, "Too many characters in password.")) << o.err;
+        EXPECT_TRUE(Contains(o.err, "Too many characters in password. At most 24 bytes, the longest key of any method"))
+            << o.err;
         EXPECT_FALSE(Exists(work / "t"));
         o = Run({"decrypt", "--keep", "--password-file", PasswordFile(password), work / "t.cry"});
         EXPECT_EQ(o.status, 0) << o.err;
