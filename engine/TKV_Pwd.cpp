@@ -13,6 +13,7 @@
 #include "Keys.h"
 #include "PasswordText.h"
 #include "ResultCodes.h"
+#include "Streams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -159,7 +160,8 @@ struct OpenedContainer
 // kResultNotEncrypted or kResultWrongPassword. A file that ends too early, and a length no writer
 // gives, are kResultTruncated and kResultDamaged when `tellDamage`, else kResultReadFailed as a
 // decryption has always told them.
-int OpenContainer(SourceFile& source, const SecretBytes& password, int passwordLength, Workspace& w, OpenedContainer& c,
+template <class Source>
+int OpenContainer(Source& source, const SecretBytes& password, int passwordLength, Workspace& w, OpenedContainer& c,
                   bool tellDamage)
 {
     const auto shortRead = [&] { return tellDamage && errno == 0 ? kResultTruncated : kResultReadFailed; };
@@ -199,9 +201,9 @@ int OpenContainer(SourceFile& source, const SecretBytes& password, int passwordL
 // into `checksum` (on a second thread for a large file); hands every chunk to `sink(data, length,
 // plain)`: `length` bytes deciphered, the first `plain` of them file data. Without `sum` the sink
 // may add to `checksum` itself. 0, kResultReadFailed, kResultAborted, or a failure the sink returns.
-template <class Sink>
-int DecipherData(TKV_Pwd& pwd, SourceFile& source, BlockTransform& transform, const OpenedContainer& c,
-                 std::uint8_t* chunk, bool sum, std::uint32_t& checksum, Sink&& sink)
+template <class Source, class Sink>
+int DecipherData(TKV_Pwd& pwd, Source& source, BlockTransform& transform, const OpenedContainer& c, std::uint8_t* chunk,
+                 bool sum, std::uint32_t& checksum, Sink&& sink)
 {
     const long long chunks = c.dataLength / static_cast<long long>(kChunkLength) + 1;
     pwd.BlocksTotal = static_cast<std::int32_t>(c.dataLength / 8);
@@ -233,6 +235,48 @@ int DecipherData(TKV_Pwd& pwd, SourceFile& source, BlockTransform& transform, co
         if (pwd.ProcessMessages) pwd.ProcessMessages();
     }
     if (aside.Running()) checksum = aside.Finish();
+    return kResultOk;
+}
+
+// Reads the `size` plain bytes of `source` chunk by chunk, sums them into `checksum` and enciphers
+// them with their padding; hands every enciphered chunk to `sink(data, length)`. 0,
+// kResultReadFailed, kResultAborted, or a failure the sink returns.
+template <class Source, class Sink>
+int EncipherData(TKV_Pwd& pwd, Source& source, BlockTransform& transform, Workspace& w, std::uint8_t* chunk,
+                 long long size, std::uint32_t& checksum, Sink&& sink)
+{
+    const long long dataLength = PaddedDataLength(size);
+    const long long chunks = dataLength / static_cast<long long>(kChunkLength) + 1;
+    pwd.BlocksTotal = static_cast<std::int32_t>(dataLength / 8);
+    checksum = 0;
+
+    for (long long c = 0; c < chunks; ++c) {
+        const long long start = c * static_cast<long long>(kChunkLength);
+        const auto length = static_cast<std::size_t>(std::min<long long>(kChunkLength, dataLength - start));
+        const auto plain =
+            static_cast<std::size_t>(std::clamp<long long>(size - start, 0, static_cast<long long>(length)));
+        if (plain > 0 && !source.ReadExactly(chunk, plain)) return kResultReadFailed;
+        // Whole plain blocks are summed inside the cipher loop, where the checksum's chain overlaps
+        // the cipher's (on another thread it would cost more in copies than it saves); the last
+        // few plain bytes share a block with the padding, so keep them to sum after the blocks
+        // before them.
+        const std::size_t wholeBlocks = plain / 8;
+        MoveBytes(w.tail, chunk + 8 * wholeBlocks, static_cast<long long>(plain % 8));
+        // Padding is whatever the buffer holds after the data; zero it so no stale bytes leak.
+        std::memset(chunk + plain, 0, length - plain);
+        const std::size_t blocks = length / 8;
+        if (blocks > 0 && pwd.Stopped()) {
+            std::uint32_t unused = 0;
+            transform.Apply(chunk, 1, unused, 0);
+            ++pwd.BlocksDone;
+            return kResultAborted;
+        }
+        transform.Apply(chunk, blocks, checksum, wholeBlocks);
+        checksum = UpdateChecksum(checksum, w.tail, plain % 8);
+        pwd.BlocksDone += static_cast<std::int32_t>(blocks);
+        if (const int sunk = sink(chunk, length); sunk != kResultOk) return sunk;
+        if (pwd.ProcessMessages) pwd.ProcessMessages();
+    }
     return kResultOk;
 }
 
@@ -305,38 +349,12 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     if (!output.WriteAll(header, static_cast<std::size_t>(info->headerLength))) return kResultWriteFailed;
 
     BlockTransform transform(method, true, w);
-    const long long dataLength = PaddedDataLength(size);
-    const long long chunks = dataLength / static_cast<long long>(kChunkLength) + 1;
-    BlocksTotal = static_cast<std::int32_t>(dataLength / 8);
     std::uint32_t checksum = 0;
-
-    for (long long c = 0; c < chunks; ++c) {
-        const long long start = c * static_cast<long long>(kChunkLength);
-        const auto length = static_cast<std::size_t>(std::min<long long>(kChunkLength, dataLength - start));
-        const auto plain =
-            static_cast<std::size_t>(std::clamp<long long>(size - start, 0, static_cast<long long>(length)));
-        if (plain > 0 && !source.ReadExactly(chunk.data(), plain)) return kResultReadFailed;
-        // Whole plain blocks are summed inside the cipher loop, where the checksum's chain overlaps
-        // the cipher's (on another thread it would cost more in copies than it saves); the last
-        // few plain bytes share a block with the padding, so keep them to sum after the blocks
-        // before them.
-        const std::size_t wholeBlocks = plain / 8;
-        MoveBytes(w.tail, chunk.data() + 8 * wholeBlocks, static_cast<long long>(plain % 8));
-        // Padding is whatever the buffer holds after the data; zero it so no stale bytes leak.
-        std::memset(chunk.data() + plain, 0, length - plain);
-        const std::size_t blocks = length / 8;
-        if (blocks > 0 && Stopped()) {
-            std::uint32_t unused = 0;
-            transform.Apply(chunk.data(), 1, unused, 0);
-            ++BlocksDone;
-            return kResultAborted;
-        }
-        transform.Apply(chunk.data(), blocks, checksum, wholeBlocks);
-        checksum = UpdateChecksum(checksum, w.tail, plain % 8);
-        BlocksDone += static_cast<std::int32_t>(blocks);
-        if (!output.WriteAll(chunk.data(), length)) return kResultWriteFailed;
-        Pump();
-    }
+    const int run = EncipherData(*this, source, transform, w, chunk.data(), size, checksum,
+                                 [&output](const std::uint8_t* data, std::size_t length) {
+                                     return output.WriteAll(data, length) ? kResultOk : kResultWriteFailed;
+                                 });
+    if (run != kResultOk) return run;
 
     // Bytes appended or rewritten meanwhile are not in the container: the plain file must stay.
     FileIdentity read;
@@ -391,6 +409,84 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
     if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
     sourceRead_ = read;
     return kResultOk;
+}
+
+int TKV_Pwd::EncryptStream(StreamInput& input, int method, StreamOutput& output)
+{
+    BlocksDone = 0;
+    BlocksTotal = 0;
+    sourceName_.clear();
+    sourceRead_ = {};
+    const MethodInfo* info = FindMethod(method);
+    if (info == nullptr) return kResultUnknownMethod;
+    const int usable = std::min<int>(PwdLength, static_cast<int>(Password.size()));
+    if (usable <= 0) return kResultNoPassword;
+    const long long size = input.Size();
+    if (size < 0 || size > kMaxPlainSize) return kResultTooLarge;
+
+    SecretBytes chunk;
+    if (AllocateChunk(chunk) == nullptr) return kResultNoMemory;
+
+    // Without a way back into the output, the checksum must be known before the header goes out.
+    const bool twoPasses = !output.CanWriteAt();
+    std::uint32_t known = 0;
+    if (twoPasses) {
+        if (!input.Rewind()) return kResultReadFailed;
+        for (long long left = size; left > 0;) {
+            if (Stopped()) return kResultAborted;
+            const auto length = static_cast<std::size_t>(std::min<long long>(kChunkLength, left));
+            if (!input.ReadExactly(chunk.data(), length)) return kResultReadFailed;
+            known = UpdateChecksum(known, chunk.data(), length);
+            left -= static_cast<long long>(length);
+            Pump();
+        }
+        if (!input.Rewind()) return kResultReadFailed;
+    }
+
+    Workspace w;
+    const int keyLength = DeriveKey(method, Password.data(), usable, w.key);
+    std::uint8_t header[kLongHeaderLength] = {};
+    std::memcpy(header, info->magic, 4);
+    PutHeaderFields(header, {static_cast<std::uint32_t>(size), known, KeyCheck(w.key, keyLength)});
+    if (!output.Write(header, static_cast<std::size_t>(info->headerLength))) return kResultWriteFailed;
+
+    BlockTransform transform(method, true, w);
+    std::uint32_t checksum = 0;
+    const int run = EncipherData(*this, input, transform, w, chunk.data(), size, checksum,
+                                 [&output](const std::uint8_t* data, std::size_t length) {
+                                     return output.Write(data, length) ? kResultOk : kResultWriteFailed;
+                                 });
+    if (run != kResultOk) return run;
+    // The header already carries the first reading's checksum: different bytes the second time
+    // make a container that would fail it.
+    if (twoPasses) return checksum == known ? kResultOk : kResultPlainChanged;
+    std::uint8_t stored[4];
+    PutLe32(stored, checksum);
+    return output.WriteAt(stored, 4, kHeaderChecksumOffset) ? kResultOk : kResultWriteFailed;
+}
+
+int TKV_Pwd::DecryptStream(StreamInput& input, StreamOutput& output)
+{
+    BlocksDone = 0;
+    BlocksTotal = 0;
+    sourceName_.clear();
+    sourceRead_ = {};
+    if (!input.Rewind()) return kResultReadFailed;
+    Workspace w;
+    OpenedContainer c;
+    if (const int opened = OpenContainer(input, Password, PwdLength, w, c, true); opened != kResultOk) return opened;
+
+    SecretBytes chunk;
+    if (AllocateChunk(chunk) == nullptr) return kResultNoMemory;
+
+    BlockTransform transform(c.method, false, w);
+    std::uint32_t checksum = 0;
+    const int run = DecipherData(*this, input, transform, c, chunk.data(), true, checksum,
+                                 [&output](const std::uint8_t* data, std::size_t, std::size_t plain) {
+                                     return plain == 0 || output.Write(data, plain) ? kResultOk : kResultWriteFailed;
+                                 });
+    if (run != kResultOk) return run;
+    return checksum == c.storedChecksum ? kResultOk : kResultDamaged;
 }
 
 int TKV_Pwd::VerifyFile(const std::string& fileName)

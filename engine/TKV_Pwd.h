@@ -22,6 +22,9 @@ struct EngineFaults
     bool namedTemporary = false;
 };
 
+class StreamInput;
+class StreamOutput;
+
 class TKV_Pwd
 {
 public:
@@ -92,6 +95,24 @@ public:
     // where the system allows). A container with other names (hard links) is refused
     // (kResultHasOtherNames): those names would keep the data under the old password.
     int RekeyFile(const std::string& fileName, const SecretBytes& newPassword, int newMethod);
+
+    // Encrypts the Size() plain bytes of `input` into a container written to `output`, which the
+    // caller opened and places. An output that can write again (a file) gets it in one pass, its
+    // checksum written last as EncryptFile writes it; to any other (a pipe) the input is read twice,
+    // first for the checksum the header carries, so the container goes out in order and no byte of
+    // it is held back. Returns 0 or a negative result code: kResultTooLarge (2 GiB or more, before
+    // anything is written), kResultReadFailed, kResultWriteFailed, kResultAborted,
+    // kResultPlainChanged when the second reading differed from the first (the output then holds a
+    // container that fails its checksum), kResultNoPassword, kResultUnknownMethod, kResultNoMemory.
+    int EncryptStream(StreamInput& input, int method, StreamOutput& output);
+
+    // Deciphers the container `input` and writes its plain bytes to `output` as they come, so a
+    // reader sees them before the end: 0 when the data matched its checksum. kResultDamaged when it
+    // did not, found only after every byte went out (the caller must say so: the output is not
+    // the file that was encrypted); kResultWrongPassword, kResultNotEncrypted, kResultTruncated
+    // and a length no writer makes (kResultDamaged) before any byte is written; kResultReadFailed,
+    // kResultWriteFailed, kResultAborted, kResultNoMemory.
+    int DecryptStream(StreamInput& input, StreamOutput& output);
 
     // To be called right before the source of the last successful EncryptFile/DecryptFile is
     // removed: 0 when its name still refers to the very file that was read, unchanged since;

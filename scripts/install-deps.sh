@@ -23,6 +23,7 @@ else
         shared-mime-info # update-mime-database, for the tests of the MIME type and of make uninstall
         clang libclang-rt-dev # the fuzz targets (libFuzzer)
         groff-base appstream # the checks of the manual pages and of the software-centre metadata
+        zsh fish # the checks of the completion files in the shells that read them
         "$@"
     )
 fi

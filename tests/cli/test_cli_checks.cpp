@@ -268,7 +268,7 @@ TEST_F(CliChecks, UsageErrors)
     for (const auto& args : cases) {
         const Ran o = Run(args);
         EXPECT_EQ(o.status, 2) << args[1];
-        EXPECT_TRUE(Has(o.err, "Usage:")) << o.err;
+        EXPECT_TRUE(Has(o.err, "Try 'kelvane-cli --help'.")) << o.err;
     }
 }
 

@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// kelvane-cli encrypt: each file into FILE.cry beside it, or one input through -o or standard input.
+#include "Commands.h"
+#include "CryptRun.h"
+#include "StreamRun.h"
+
+int RunEncrypt(const Options& options)
+{
+    return options.Streams() ? RunStreamCrypt(options) : RunCrypt(options);
+}
