@@ -29,7 +29,11 @@
 #include <new>
 #include <stdexcept>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "WinText.h"
+
+#include "WindowsHeader.h"
+#else
 #include <sys/stat.h>
 #endif
 
@@ -118,6 +122,19 @@ int OpenNewDatabase(const std::string& path, ReplacementFile& file, std::string&
 
 } // namespace
 
+// Looked at as LoadTable opens it: through a link at the path.
+bool NoDatabaseAt(const std::string& path)
+{
+    if (path.empty()) return true;
+#if defined(_WIN32)
+    if (::GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    return SetErrnoFromWin32() == ENOENT;
+#else
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+#endif
+}
+
 int TKV_PwdTable::CheckWritable()
 {
     ReplacementFile file;
@@ -142,8 +159,12 @@ int TKV_PwdTable::Load(bool readBody)
     try {
         SourceFile file(Master.Faults.failReadAfter);
         if (Master.Dir.empty()) return Failed(kResultCannotOpen, kNoPathText);
-        // Through a link at the path, as saving writes through it.
-        if (!file.Open(Master.Dir, SourceFile::Links::Follow)) return FailedWithErrno(kResultCannotOpen);
+        // Through a link at the path, as saving writes through it. Only a database that is not there
+        // is "none yet" (-2), which callers may start anew; one that is there but cannot be opened (no
+        // permission, a directory, a link loop, a name too long, ...) is a read failure, or the next
+        // save would replace it with a database holding only the new password.
+        if (!file.Open(Master.Dir, SourceFile::Links::Follow))
+            return FailedWithErrno(errno == ENOENT ? kResultCannotOpen : kResultReadFailed);
 
         std::uint8_t header[kPwdDbHeaderLength];
         if (!file.ReadExactly(header, sizeof header)) return FailedWithErrno(kResultReadFailed);

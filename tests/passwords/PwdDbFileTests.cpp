@@ -325,9 +325,10 @@ TEST_F(TableTest, PathsThatCannotServe)
     table.Master.Dir = dir.Path("missing/passwords.key");
     EXPECT_EQ(table.SaveTable(), kResultCannotCreate);
 
+    // A folder is there: it is no database, and no database not made yet either.
     std::filesystem::create_directory(db);
     table.Master.Dir = db;
-    EXPECT_EQ(table.LoadTable(true), kResultCannotOpen);
+    EXPECT_EQ(table.LoadTable(true), kResultReadFailed);
     EXPECT_EQ(table.SaveTable(), kResultCannotCreate);
     EXPECT_TRUE(std::filesystem::is_directory(db));
 }
@@ -370,7 +371,7 @@ TEST_F(TableTest, AFifoAtThePathIsRefusedWithoutWaitingForAWriter)
 #else
     ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0);
     table.Master.SetPassword(kMaster);
-    EXPECT_EQ(table.LoadTable(false), kResultCannotOpen);
+    EXPECT_EQ(table.LoadTable(false), kResultReadFailed);
     EXPECT_EQ(table.FailureDetail(), db + ": Invalid argument");
 #endif
 }
