@@ -8,6 +8,7 @@
 #include "Keys.h"
 #include "ListView.h"
 #include "PasswordExpiry.h"
+#include "SecretArguments.h"
 #include "SecureZero.h"
 #include "SettingsStore.h"
 
@@ -78,7 +79,8 @@ struct TMainWinSetup
     TKV_Interaction* Interaction = nullptr;
     // Opens a session with the settings store; null: OpenSettingsStore.
     std::function<std::unique_ptr<TKV_SettingsAccess>()> OpenSettings;
-    // The command line without the program name.
+    // The command line without the program name. The window takes the passwords of "/pass:" and
+    // "/masterpass:" out of it when it is made, leaving the bare switches.
     QStringList Arguments;
     // Told each step of start-up and shutdown by name.
     std::function<void(const QString&)> Trace;
@@ -326,6 +328,8 @@ public:
     // One file argument of the command line; false when its directory cannot be entered (the user was
     // told, and the rest of the command line is skipped).
     bool ProcessCommandLineFile(const QString& argument, const QString& currentCommand);
+    // The password of the next "/pass:" or "/masterpass:" argument.
+    CommandLinePassword NextCommandLinePassword();
     // An application that ends sooner than this after its start is taken to have handed the file over.
     static constexpr qint64 kHandOverMs = 2000;
 
@@ -608,6 +612,10 @@ private:
     qint64 LastListReadMs = 0;
 
     TMainWinSetup setup_;
+    // The passwords of the command line's "/pass:" and "/masterpass:", in their order, until
+    // ProcessParameters gives each to its engine object.
+    std::vector<CommandLinePassword> commandLinePasswords_;
+    std::size_t commandLinePasswordsGiven_ = 0;
     std::unique_ptr<TKV_WindowCryptUi> cryptUi_;
     std::unique_ptr<FileCryptor> cryptor_;
     std::unique_ptr<TKV_AppLauncher> launcher_;

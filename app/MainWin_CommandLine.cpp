@@ -7,7 +7,6 @@
 #include "FileCryptor.h"
 #include "FileSystem.h"
 #include "Keys.h"
-#include "PasswordText.h"
 #include "QtPaths.h"
 #include "TKV_DirCryptor.h"
 #include "TKV_PrgState.h"
@@ -22,19 +21,6 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
-
-namespace {
-
-// A password from the command line, held scrambled; it counts as entered from six characters on.
-void TakeCommandLinePassword(TKV_Pwd& pwd, const QString& value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    pwd.SetPassword(text);
-    pwd.Entered = CharacterCount(text) >= kMinPasswordChars;
-}
-
-} // namespace
 
 void TMainWin::ProcessParameters()
 {
@@ -56,10 +42,10 @@ void TMainWin::ProcessParameters()
         } else if (lower == QLatin1String("/3xdes")) {
             DefaultMethod = kMethodTripleDes;
         } else if (lower.startsWith(QLatin1String("/pass:"))) {
-            TakeCommandLinePassword(*Pwd, argument.mid(6));
+            GiveCommandLinePassword(*Pwd, NextCommandLinePassword());
             if (Pwd->Entered) PasswordAccepted(*Pwd, Pwd->OnePassword, PwdControls);
         } else if (lower.startsWith(QLatin1String("/masterpass:"))) {
-            TakeCommandLinePassword(PwdTable->Master, argument.mid(12));
+            GiveCommandLinePassword(PwdTable->Master, NextCommandLinePassword());
             PwdTable->Master.Store = true;
         } else if (lower == QLatin1String("/usekeyfile")) {
             PrgState->SavePassword = true;
@@ -73,6 +59,13 @@ void TMainWin::ProcessParameters()
     ApplyExpiryControls();
     // Files still open in their applications keep the window, which encrypts them when they end.
     if (!stopped && PrgState->OpenCount == 0) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+CommandLinePassword TMainWin::NextCommandLinePassword()
+{
+    // Taken one for one from the same arguments; an empty one stands in should they ever differ.
+    if (commandLinePasswordsGiven_ >= commandLinePasswords_.size()) return {};
+    return std::move(commandLinePasswords_[commandLinePasswordsGiven_++]);
 }
 
 bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand)

@@ -24,7 +24,8 @@
 
 #include <algorithm>
 
-TMainWin::TMainWin(TMainWinSetup setup) : setup_(std::move(setup))
+TMainWin::TMainWin(TMainWinSetup setup)
+    : setup_(std::move(setup)), commandLinePasswords_(TakeCommandLinePasswords(setup_.Arguments))
 {
     if (setup_.Interaction != nullptr) {
         ui_ = setup_.Interaction;

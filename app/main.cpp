@@ -9,7 +9,9 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // First of all: the process list shows the command line without its passwords from here on.
+    ProcessArguments process(argc, argv);
+    QApplication application(process.Argc(), process.Argv());
     QApplication::setApplicationName(QStringLiteral("kelvane"));
     QApplication::setDesktopFileName(QStringLiteral("kelvane"));
     // A session without a desktop names only the bare icon theme, which has no file-type icons; the
@@ -17,10 +19,8 @@ int main(int argc, char* argv[])
     if (QIcon::fallbackThemeName() == QStringLiteral("hicolor")) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     TMainWinSetup setup;
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    setup.Arguments = arguments;
-    ScrubSecretArguments(argc, argv);
+    // The window's list holds the only copy of a password's text, which it takes out at once.
+    setup.Arguments = process.TakeArguments();
 
     TMainWin mainWin(std::move(setup));
     CreateForms(mainWin);

@@ -332,6 +332,9 @@ private slots:
         QVERIFY(!w.window->PrgState->ListsRaised);
         // The switches lasted for this command line only.
         QCOMPARE(w.window->DefaultMethod, storedMethod);
+        // A password stays in the engine object alone, not in the window's copy of the arguments.
+        for (const QString& argument : w.window->Arguments())
+            QVERIFY2(!argument.contains(QStringLiteral("Sec")), qPrintable(argument));
     }
 
     // "/usekeyfile" stores the password of a file it encrypts, and a later one recalls it without a prompt.
