@@ -46,7 +46,8 @@ TEST_P(SaveLayout, WritesTheFileByteForByteAndReadsItBack)
 
     const Bytes written = ReadBytes(db);
     EXPECT_EQ(written.size(), c.fileSize);
-    EXPECT_EQ(written[4] | written[5] << 8, static_cast<int>(TableText(c.lines).size()));
+    EXPECT_EQ(written[4] | written[5] << 8 | written[6] << 16 | written[7] << 24,
+              static_cast<int>(TableText(c.lines).size()));
     EXPECT_EQ(written, BuildDatabase(c.master, TableText(c.lines)));
     EXPECT_EQ(table.Master.PwdLength, static_cast<std::int32_t>(std::min<std::size_t>(c.master.size(), 16)));
 
@@ -63,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"PaddedToOneChunk", "Kelvane-Master", {LineOfTextLength(10232)}, 14 + 10240},
                       LayoutCase{"PaddedToOneChunkFromAbove", "Kelvane-Master", {LineOfTextLength(10239)}, 14 + 10240},
                       LayoutCase{"OverOneChunk", "Kelvane-Master", {LineOfTextLength(10240)}, 14 + 10248},
+                      // Read back with the checksum summed on a second thread, as a large file is.
+                      LayoutCase{"ManyChunks", "Kelvane-Master", {LineOfTextLength(300000)}, 14 + 300008},
                       LayoutCase{"ShortestMasterPassword", "sixsix", {"/x/y.txt=pw"}, 14 + 16},
                       LayoutCase{"MasterPasswordOfSixteen", "0123456789abcdef", {"/x/y.txt=pw"}, 14 + 16},
                       LayoutCase{"MasterPasswordOverSixteen", "0123456789abcdef-and-more", {"/x/y.txt=pw"}, 14 + 16}),
