@@ -92,8 +92,9 @@ struct NameRemoval
     std::vector<std::string> Unchecked; // names kept because their container's state is Unknown
 };
 
-// True when no password database is at `path`: nothing there (ENOENT), or an empty path. Only then
-// may a new one be made there; a file that cannot be examined or read is there all the same.
+// True when no password database is at `path`: nothing there (ENOENT, or ENOTDIR: a folder of the
+// path is a file), or an empty path. Only then may a new one be made there; a file that cannot be
+// examined or read is there all the same.
 bool NoDatabaseAt(const std::string& path);
 
 // The state of the container of the plain file `name`.
@@ -127,8 +128,8 @@ public:
 
     // Reads the database at Master.Dir under the master password. With ReadBody false it stops after
     // the key check (verifies a master password). 0 on success, Entries then holding the lines;
-    // -2 nothing there (ENOENT, or an empty path): the only code that lets a caller start a new
-    // database; -10 a file there that cannot be opened (any other reason: permission, a directory,
+    // -2 nothing there (NoDatabaseAt: ENOENT, ENOTDIR, an empty path): the only code that lets a caller
+    // start a new database; -10 a file there that cannot be opened (any other reason: permission, a directory,
     // a link loop, a name too long, ...), a read failure, too short, or a plain length that does not
     // fit the body (ReadBody only), -11 wrong master password or damaged body, -12 no memory, -13 not a password
     // database, kResultTableBusy. Entries is unchanged on every failure. Caps Master.PwdLength at 16.

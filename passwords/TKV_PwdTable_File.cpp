@@ -87,6 +87,13 @@ void SetDatabaseMode([[maybe_unused]] const ReplacementFile& file, [[maybe_unuse
 #endif
 }
 
+// The failures that say no file is at a path: it does not exist, or a folder of the path is a file
+// (where no file can be, nor be made). Every other one leaves open what is there.
+bool NothingThere(int error) noexcept
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
 constexpr char kNoPathText[] = "no path is set for the database";
 constexpr char kDamagedText[] = "the file is damaged";
 
@@ -122,10 +129,10 @@ bool NoDatabaseAt(const std::string& path)
     if (path.empty()) return true;
 #if defined(_WIN32)
     if (::GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
-    return SetErrnoFromWin32() == ENOENT;
+    return NothingThere(SetErrnoFromWin32());
 #else
     struct stat st;
-    return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    return ::stat(path.c_str(), &st) != 0 && NothingThere(errno);
 #endif
 }
 
@@ -158,7 +165,7 @@ int TKV_PwdTable::Load(bool readBody)
         // permission, a directory, a link loop, a name too long, ...) is a read failure, or the next
         // save would replace it with a database holding only the new password.
         if (!file.Open(Master.Dir, SourceFile::Links::Follow))
-            return FailedWithErrno(errno == ENOENT ? kResultCannotOpen : kResultReadFailed);
+            return FailedWithErrno(NothingThere(errno) ? kResultCannotOpen : kResultReadFailed);
 
         std::uint8_t header[kPwdDbHeaderLength];
         if (!file.ReadExactly(header, sizeof header)) return FailedWithErrno(kResultReadFailed);

@@ -142,7 +142,6 @@ enum class Obstacle
     NoPermission, // a database the user may write but not read (mode 0200)
     Folder,       // a folder where the database should be
     LinkLoop,     // a symbolic link that leads to itself
-    NotAFolder,   // a file where a folder of the path should be
     PathTooLong,  // a database whose full path is longer than the system takes whole
     ReadFault,    // a bad sector under the header (the file layer's read-fault seam)
     ShortHeader,  // a file shorter than the header
@@ -164,7 +163,7 @@ TEST_P(OpenErrors, EveryOperationRefusesAndTouchesNothing)
     const OpenErrorCase& c = GetParam();
 #if defined(_WIN32)
     if (c.obstacle != Obstacle::ReadFault && c.obstacle != Obstacle::ShortHeader)
-        KELVANE_POSIX_ONLY("permission modes, symbolic links, ENOTDIR and PATH_MAX");
+        KELVANE_POSIX_ONLY("permission modes, symbolic links and PATH_MAX");
     const Bytes good = BuildDatabase(kMaster, TableText({"/srv/a.txt=pass-a"}));
     WriteBytes(db, c.obstacle == Obstacle::ShortHeader ? Bytes(good.begin(), good.begin() + 13) : good);
     const std::string detail =
@@ -191,10 +190,6 @@ TEST_P(OpenErrors, EveryOperationRefusesAndTouchesNothing)
         break;
     case Obstacle::LinkLoop:
         std::filesystem::create_symlink("passwords.key", db);
-        break;
-    case Obstacle::NotAFolder:
-        WriteBytes(dir.Path("plain"), good);
-        path = dir.Path("plain/passwords.key");
         break;
     case Obstacle::PathTooLong:
         deep = std::make_unique<deepfolder::DeepFolder>(dir.Path(""));
@@ -238,7 +233,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors,
                          ::testing::Values(OpenErrorCase{"NoPermission", Obstacle::NoPermission, EACCES},
                                            OpenErrorCase{"AFolder", Obstacle::Folder, EISDIR},
                                            OpenErrorCase{"ALinkLoop", Obstacle::LinkLoop, ELOOP},
-                                           OpenErrorCase{"AFileForAFolder", Obstacle::NotAFolder, ENOTDIR},
                                            OpenErrorCase{"APathTooLong", Obstacle::PathTooLong, ENAMETOOLONG},
                                            OpenErrorCase{"AReadFault", Obstacle::ReadFault, EIO},
                                            OpenErrorCase{"AShortHeader", Obstacle::ShortHeader, 0}),
@@ -247,11 +241,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenErrors,
                          });
 
 // Nothing there: the one case in which a new database is made, and the master password is taken
-// unchecked for it.
+// unchecked for it. Where a folder of the path is a file, no database can be there either.
 TEST_F(TableTest, OnlyADatabaseThatIsNotThereIsStartedAnew)
 {
     EXPECT_TRUE(NoDatabaseAt(db));
     EXPECT_TRUE(NoDatabaseAt(""));
+    WriteBytes(dir.Path("plain"), ToBytes("a file"));
+    EXPECT_TRUE(NoDatabaseAt(dir.Path("plain/passwords.key")));
+    table.Master.Dir = dir.Path("plain/passwords.key");
+    table.Master.SetPassword(kMaster);
+    EXPECT_EQ(table.LoadTable(false), kResultCannotOpen);
+    table.Master.Dir = db;
+    table.Master.ClearPassword();
     ui.ExpectDialog({kMaster});
     TKV_Pwd file;
     file.SetPassword("file-pass");
