@@ -94,6 +94,28 @@ bool NothingThere(int error) noexcept
     return error == ENOENT || error == ENOTDIR;
 }
 
+// Opens the database for reading, through a link at the path. On Windows a file that another
+// process's save is replacing (its rename) refuses to open for a moment with "access denied", as a
+// folder always does: a folder is told as one, and such a refusal is tried again for about a second
+// before it counts, or a database merely being saved would be refused.
+bool OpenDatabase(SourceFile& file, const std::string& path)
+{
+#if defined(_WIN32)
+    for (int attempt = 0;; ++attempt) {
+        if (file.Open(path, SourceFile::Links::Follow)) return true;
+        if (errno != EACCES) return false;
+        const bool folder = GetFileKind(path) == FileKind::Directory;
+        if (folder || attempt == 20) {
+            errno = folder ? EISDIR : EACCES;
+            return false;
+        }
+        ::Sleep(50);
+    }
+#else
+    return file.Open(path, SourceFile::Links::Follow);
+#endif
+}
+
 constexpr char kNoPathText[] = "no path is set for the database";
 constexpr char kDamagedText[] = "the file is damaged";
 
@@ -164,7 +186,7 @@ int TKV_PwdTable::Load(bool readBody)
         // is "none yet" (-2), which callers may start anew; one that is there but cannot be opened (no
         // permission, a directory, a link loop, a name too long, ...) is a read failure, or the next
         // save would replace it with a database holding only the new password.
-        if (!file.Open(Master.Dir, SourceFile::Links::Follow))
+        if (!OpenDatabase(file, Master.Dir))
             return FailedWithErrno(NothingThere(errno) ? kResultCannotOpen : kResultReadFailed);
 
         std::uint8_t header[kPwdDbHeaderLength];
