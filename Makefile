@@ -89,12 +89,14 @@ install: build
 uninstall:
 	@cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/Uninstall.cmake
 
-# Each fuzz target for FUZZ_SECONDS (60 unless given), built with clang, ASan and UBSan; fails on any
-# finding, which stays in build-fuzz/fuzz-work/artifacts.
+# The fuzz targets, built with clang, ASan and UBSan: first the fuzz build's tests (a short pass of
+# each from its seeds), then each for FUZZ_SECONDS (60 unless given); fails on any finding, which
+# stays in build-fuzz/fuzz/artifacts or build-fuzz/fuzz-work/artifacts.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_FUZZ=ON -DKELVANE_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target fuzz_container fuzz_pwdb fuzz_settings fuzz_cli_args kelvane-cli
+	@ctest --test-dir build-fuzz --output-on-failure -L fuzz
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build-fuzz
 
 # A Debian package (kelvane_VERSION_ARCH.deb in build-package/package), built for /usr, and beside it

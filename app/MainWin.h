@@ -10,6 +10,7 @@
 #include "OpenFileLeftovers.h"
 #include "OpenFilesJournal.h"
 #include "PasswordExpiry.h"
+#include "SecretArguments.h"
 #include "SecureZero.h"
 #include "SettingsStore.h"
 
@@ -82,7 +83,8 @@ struct TMainWinSetup
     TKV_Interaction* Interaction = nullptr;
     // Opens a session with the settings store; null: OpenSettingsStore.
     std::function<std::unique_ptr<TKV_SettingsAccess>()> OpenSettings;
-    // The command line without the program name.
+    // The command line without the program name. The window takes the passwords of "/pass:" and
+    // "/masterpass:" out of it when it is made, leaving the bare switches.
     QStringList Arguments;
     // Told each step of start-up and shutdown by name.
     std::function<void(const QString&)> Trace;
@@ -311,7 +313,11 @@ public:
     // One command line, switches and files in order, marked busy meanwhile so that no other work starts
     // in between. True when every file it named was processed; `stopped` tells whether it ended early on
     // a directory that could not be entered (the user was told). Leaves the window open.
-    bool ProcessCommandLine(const QStringList& arguments, bool& stopped);
+    // The passwords of its "/pass:" and "/masterpass:" switches are taken out of `arguments` first.
+    bool ProcessCommandLine(QStringList arguments, bool& stopped);
+    // As above, with the switches' passwords already taken out of `arguments` (bare switches left),
+    // in their order.
+    bool ProcessCommandLine(const QStringList& arguments, std::vector<CommandLinePassword> passwords, bool& stopped);
     // Opens or prints the selected plain files in their applications ("open" or "print").
     void ProcessCmd(const QString& verb);
     void Source_ListViewDblClick();
@@ -360,6 +366,8 @@ public:
     qint64 NowMs() const;
     // An application that ends sooner than this after its start is taken to have handed the file over
     // (or, ending with an error, to have failed to take it).
+    // The password of the next "/pass:" or "/masterpass:" argument of the command line being processed.
+    CommandLinePassword NextCommandLinePassword();
     static constexpr qint64 kHandOverMs = 2000;
 
     // ---- Command lines handed over by later starts (MainWin_HandedCommandLines.cpp)
@@ -707,6 +715,10 @@ private:
     qint64 LastListReadMs = 0;
 
     TMainWinSetup setup_;
+    // The passwords of the command line's "/pass:" and "/masterpass:", in their order, until
+    // ProcessParameters gives each to its engine object.
+    std::vector<CommandLinePassword> commandLinePasswords_;
+    std::size_t commandLinePasswordsGiven_ = 0;
     std::unique_ptr<TKV_WindowCryptUi> cryptUi_;
     std::unique_ptr<FileCryptor> cryptor_;
     std::unique_ptr<TKV_AppLauncher> launcher_;

@@ -7,7 +7,6 @@
 #include "FileCryptor.h"
 #include "FileSystem.h"
 #include "Keys.h"
-#include "PasswordText.h"
 #include "QtPaths.h"
 #include "TKV_DirCryptor.h"
 #include "TKV_PrgState.h"
@@ -23,34 +22,31 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
-
-// A password from the command line, held scrambled; it counts as entered from six characters on.
-void TakeCommandLinePassword(TKV_Pwd& pwd, const QString& value)
-{
-    const QByteArray utf8 = value.toUtf8();
-    const std::string_view text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-    pwd.SetPassword(text);
-    pwd.Entered = CharacterCount(text) >= kMinPasswordChars;
-}
-
-} // namespace
-
 void TMainWin::ProcessParameters()
 {
     const QStringList& arguments = Arguments();
     if (arguments.isEmpty()) return;
 
     bool stopped = false;
-    CommandLineExitStatus = ProcessCommandLine(arguments, stopped) ? 0 : 1;
+    // The passwords were taken out of the window's arguments when it was made.
+    CommandLineExitStatus = ProcessCommandLine(arguments, std::move(commandLinePasswords_), stopped) ? 0 : 1;
     // Files still open in their applications keep the window, which encrypts them when they end and
     // then stays until the user closes it.
     if (!stopped && PrgState->OpenCount == 0) CloseAfterCommandLines();
 }
 
-bool TMainWin::ProcessCommandLine(const QStringList& arguments, bool& stopped)
+bool TMainWin::ProcessCommandLine(QStringList arguments, bool& stopped)
+{
+    std::vector<CommandLinePassword> passwords = TakeCommandLinePasswords(arguments);
+    return ProcessCommandLine(arguments, std::move(passwords), stopped);
+}
+
+bool TMainWin::ProcessCommandLine(const QStringList& arguments, std::vector<CommandLinePassword> passwords,
+                                  bool& stopped)
 {
     stopped = false;
+    commandLinePasswords_ = std::move(passwords);
+    commandLinePasswordsGiven_ = 0;
     if (arguments.isEmpty()) return true;
     // Command lines handed over by later starts wait until this one has ended, and so does a
     // re-encryption due meanwhile, which would take over the operation's directory and entry.
@@ -71,10 +67,10 @@ bool TMainWin::ProcessCommandLine(const QStringList& arguments, bool& stopped)
         } else if (lower == QLatin1String("/3xdes")) {
             DefaultMethod = kMethodTripleDes;
         } else if (lower.startsWith(QLatin1String("/pass:"))) {
-            TakeCommandLinePassword(*Pwd, argument.mid(6));
+            GiveCommandLinePassword(*Pwd, NextCommandLinePassword());
             if (Pwd->Entered) PasswordAccepted(*Pwd, Pwd->OnePassword, PwdControls);
         } else if (lower.startsWith(QLatin1String("/masterpass:"))) {
-            TakeCommandLinePassword(PwdTable->Master, argument.mid(12));
+            GiveCommandLinePassword(PwdTable->Master, NextCommandLinePassword());
             PwdTable->Master.Store = true;
             if (PwdTable->Master.Entered)
                 PasswordAccepted(PwdTable->Master, PwdTable->Master.Expires, PwdTable->MasterPwdControls);
@@ -88,11 +84,20 @@ bool TMainWin::ProcessCommandLine(const QStringList& arguments, bool& stopped)
     }
     RestoreCommandLineSettings();
     ApplyExpiryControls();
+    // A password the arguments gave but no switch took is let go here, cleared.
+    commandLinePasswords_.clear();
     if (leftClosed > 0) {
         commandLineAllProcessed_ = false;
         ui_->InfoBox(QString::fromUtf8(kLeftClosedMessage).arg(leftClosed).arg(kOpenFileSlots));
     }
     return commandLineAllProcessed_ && !stopped;
+}
+
+CommandLinePassword TMainWin::NextCommandLinePassword()
+{
+    // Taken one for one from the same arguments; an empty one stands in should they ever differ.
+    if (commandLinePasswordsGiven_ >= commandLinePasswords_.size()) return {};
+    return std::move(commandLinePasswords_[commandLinePasswordsGiven_++]);
 }
 
 bool TMainWin::ProcessCommandLineFile(const QString& argument, const QString& currentCommand, int& leftClosed)

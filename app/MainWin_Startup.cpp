@@ -48,7 +48,8 @@ private:
 
 } // namespace
 
-TMainWin::TMainWin(TMainWinSetup setup) : setup_(std::move(setup))
+TMainWin::TMainWin(TMainWinSetup setup)
+    : setup_(std::move(setup)), commandLinePasswords_(TakeCommandLinePasswords(setup_.Arguments))
 {
     if (setup_.Interaction != nullptr) {
         ui_ = setup_.Interaction;

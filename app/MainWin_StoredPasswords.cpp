@@ -3,7 +3,6 @@
 // entries: those of files the user gave up, and those whose encrypted file is gone.
 #include "MainWin.h"
 
-#include "FileSystem.h"
 #include "QtPaths.h"
 #include "TKV_PrgState.h"
 #include "TKV_PwdTable.h"
@@ -70,8 +69,8 @@ bool TMainWin::ShowStoredNames(bool keepPlace)
 {
     std::vector<StoredName> names;
     const int code = PwdTable->ListStoredNames(names);
-    // No database yet: nothing has been stored.
-    const bool none = code == kResultCannotOpen && GetFileKind(PwdTable->Master.Dir) == FileKind::Missing;
+    // No database yet: nothing has been stored. One that is there but cannot be read is an error.
+    const bool none = code == kResultCannotOpen;
     if (code != kResultOk && !none) {
         ui_->ShowDatabaseError(PwdTable->FailureDetail());
         return false;

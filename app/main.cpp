@@ -17,23 +17,23 @@
 
 int main(int argc, char* argv[])
 {
-    if (const int status = AnswerInformationSwitch(argc, argv, stdout); status >= 0) return status;
+    // First of all: the process list shows the command line without its passwords from here on.
+    ProcessArguments process(argc, argv);
+    if (const int status = AnswerInformationSwitch(process.Argc(), process.Argv(), stdout); status >= 0) return status;
 
     // One window per user: a later start hands its command line over and ends with the window's answer.
     TKV_InstanceClaim claim(InstancePlace());
     {
         const QByteArray workingDirectory = QDir::currentPath().toLocal8Bit();
-        std::vector<std::string> handed = ArgumentsForHandOver(argc, argv, workingDirectory.toStdString());
+        std::vector<std::string> handed =
+            ArgumentsForHandOver(process.Argc(), process.Argv(), workingDirectory.toStdString());
         int handedStatus = 1;
         const bool taken = claim.HandOver(handed, handedStatus);
         WipeArguments(handed);
-        if (taken) {
-            ScrubSecretArguments(argc, argv);
-            return handedStatus;
-        }
+        if (taken) return handedStatus;
     }
 
-    QApplication application(argc, argv);
+    QApplication application(process.Argc(), process.Argv());
     QApplication::setApplicationName(QStringLiteral("kelvane"));
     QApplication::setDesktopFileName(QStringLiteral("org.kelvane.kelvane"));
     // A session without a desktop names only the bare icon theme, which has no file-type icons; the
@@ -41,11 +41,8 @@ int main(int argc, char* argv[])
     if (QIcon::fallbackThemeName() == QStringLiteral("hicolor")) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 
     TMainWinSetup setup;
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    setup.Arguments = arguments;
-    WipeArguments(arguments);
-    ScrubSecretArguments(argc, argv);
+    // The window's list holds the only copy of a password's text, which it takes out at once.
+    setup.Arguments = process.TakeArguments();
 
     TMainWin mainWin(std::move(setup));
     TKV_InstanceServer server([&mainWin](QStringList handed, std::function<void(char)> answer) {

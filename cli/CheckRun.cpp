@@ -37,7 +37,7 @@ public:
         table_.Master.Dir = DatabaseName(*options_.keyfile);
         table_.Master.Store = true;
         if (!table_.PromptForMasterPassword()) {
-            if (!ui_.WrongPassword()) Complain("the password database cannot be used without its master password");
+            if (!ui_.RefusalTold()) Complain("the password database cannot be used without its master password");
             return false;
         }
         return true;

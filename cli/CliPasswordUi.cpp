@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliPasswordUi.h"
 
-#include "FileSystem.h"
 #include "PasswordInput.h"
 #include "PasswordLimits.h"
 #include "PasswordMessages.h"
@@ -30,7 +29,7 @@ MasterPasswordAnswer CliPasswordUi::SubmitFromFile(TKV_PwdTable& table)
     }
     // A new database gets the master password as the dialog would take it; an existing one is opened
     // by whatever opens it, as it may have been made with other rules.
-    if (GetFileKind(table.Master.Dir) == FileKind::Missing) {
+    if (NoDatabaseAt(table.Master.Dir)) {
         if (const MasterEntryCheck check = CheckMasterPasswordEntry(text->str(), text->str());
             check != MasterEntryCheck::Ok) {
             Say(MasterEntryCheckMessage(check));
@@ -40,9 +39,10 @@ MasterPasswordAnswer CliPasswordUi::SubmitFromFile(TKV_PwdTable& table)
     } else if (PasswordByteCount(text->str()) > PasswordLimits::ForMaster().MaxBytes) {
         Say("note: only the first 16 bytes of the master password count; the rest is ignored");
     }
-    if (table.SubmitMasterPassword(text->str()) == kResultWrongPassword) {
-        Say(kInvalidPasswordMessage);
-        wrongPassword_ = true;
+    const int code = table.SubmitMasterPassword(text->str());
+    if (code == kResultWrongPassword) Say(kInvalidPasswordMessage);
+    if (TKV_PwdTable::SubmitKeepsDialogOpen(code)) {
+        refusalTold_ = true;
         return MasterPasswordAnswer::NotNow;
     }
     return MasterPasswordAnswer::Submitted;
@@ -50,7 +50,7 @@ MasterPasswordAnswer CliPasswordUi::SubmitFromFile(TKV_PwdTable& table)
 
 MasterPasswordAnswer CliPasswordUi::ShowMasterPasswordDialog(TKV_PwdTable& table)
 {
-    wrongPassword_ = false;
+    refusalTold_ = false;
     if (masterFile_) return SubmitFromFile(table);
     const std::string question = "Master password " + PasswordLimits::ForMaster().RangeText() + ": ";
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -61,7 +61,7 @@ MasterPasswordAnswer CliPasswordUi::ShowMasterPasswordDialog(TKV_PwdTable& table
             return MasterPasswordAnswer::NotNow;
         }
         // Typed twice only for a new database: an existing one tells a wrong password itself.
-        if (GetFileKind(table.Master.Dir) == FileKind::Missing) {
+        if (NoDatabaseAt(table.Master.Dir)) {
             const auto again = AskOnTerminal("Reenter the master password for verification: ", stop_);
             if (!again) return MasterPasswordAnswer::NotNow;
             if (const MasterEntryCheck check = CheckMasterPasswordEntry(first->str(), again->str());
@@ -70,12 +70,18 @@ MasterPasswordAnswer CliPasswordUi::ShowMasterPasswordDialog(TKV_PwdTable& table
                 continue;
             }
         }
-        if (table.SubmitMasterPassword(first->str()) == kResultWrongPassword) {
+        const int code = table.SubmitMasterPassword(first->str());
+        if (code == kResultWrongPassword) {
             Say(kInvalidPasswordMessage);
-            wrongPassword_ = true;
+            refusalTold_ = true;
             continue;
         }
-        wrongPassword_ = false;
+        // A database that cannot be read: its error has been told, and no other password would help.
+        if (TKV_PwdTable::SubmitKeepsDialogOpen(code)) {
+            refusalTold_ = true;
+            return MasterPasswordAnswer::NotNow;
+        }
+        refusalTold_ = false;
         return MasterPasswordAnswer::Submitted;
     }
     return MasterPasswordAnswer::NotNow;

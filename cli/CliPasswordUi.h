@@ -22,8 +22,9 @@ public:
     MasterPasswordAnswer ShowMasterPasswordDialog(TKV_PwdTable& table) override;
     void ShowDatabaseError(const std::string& detail) override;
 
-    // True when the last dialog ended on a wrong master password.
-    bool WrongPassword() const noexcept { return wrongPassword_; }
+    // True when the last dialog ended on a refusal it has told: a wrong master password, or a database
+    // that cannot be read.
+    bool RefusalTold() const noexcept { return refusalTold_; }
 
 private:
     // A master password from a file meets the dialog's length rules when it makes a new database.
@@ -31,5 +32,5 @@ private:
 
     std::optional<std::string> masterFile_;
     const std::atomic<bool>* stop_;
-    bool wrongPassword_ = false;
+    bool refusalTold_ = false;
 };

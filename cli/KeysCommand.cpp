@@ -3,7 +3,6 @@
 
 #include "CliPasswordUi.h"
 #include "FileCryptor.h"
-#include "FileSystem.h"
 #include "TKV_PwdTable.h"
 
 #include <cstdio>
@@ -104,7 +103,7 @@ int RunKeys(const Options& options, const std::atomic<bool>* stop)
 {
     const std::string db = DatabaseName(*options.keyfile);
     // Asking for a master password would make no sense: any would do for a database not there yet.
-    if (GetFileKind(db) == FileKind::Missing) {
+    if (NoDatabaseAt(db)) {
         Say(db + ": no password database there");
         return kExitFailed;
     }
@@ -113,7 +112,7 @@ int RunKeys(const Options& options, const std::atomic<bool>* stop)
     table.Master.Dir = db;
     table.Master.Store = true;
     if (!table.PromptForMasterPassword()) {
-        if (!ui.WrongPassword()) Say("the password database cannot be used without its master password");
+        if (!ui.RefusalTold()) Say("the password database cannot be used without its master password");
         return kExitFailed;
     }
     if (options.keysAction == "list") return List(table, ui);

@@ -3,13 +3,9 @@
 
 #include "Blocks.h"
 #include "ByteOrder.h"
-#include "Cbc.h"
-#include "Checksum.h"
-#include "ChecksumThread.h"
+#include "ChunkLoops.h"
 #include "Container.h"
-#include "Des.h"
 #include "FileSystem.h"
-#include "Idea.h"
 #include "Keys.h"
 #include "PasswordText.h"
 #include "ResultCodes.h"
@@ -22,102 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Everything secret one call holds; cleared on every way out of the call.
-struct Workspace
-{
-    std::uint8_t key[kMaxKeyLength] = {};
-    std::uint8_t chain[8] = {};
-    std::uint8_t tail[8] = {}; // the last plain bytes of a file, which share a block with padding
-    DesSchedule des[3] = {};
-    IdeaKeySchedule idea = {};
-    IdeaKeySchedule ideaInverse = {};
-    DesSliceKeys slice = {};
-    ~Workspace() { SecureZero(this, sizeof *this); }
-};
-
-// Applies one method's cipher to whole blocks of a chunk in the given direction.
-class BlockTransform
-{
-public:
-    BlockTransform(int method, bool encipher, Workspace& w) : method_(method), encipher_(encipher), w_(w)
-    {
-        switch (method) {
-        case kMethodDesEcb:
-        case kMethodDesTyped:
-            // The same cipher as the bit-serial routine, made once for the whole file.
-            DesMakeSchedule(w.des[0], w.key, encipher ? 0 : 1);
-            DesSliceKeysMake(w.slice, w.des[0]);
-            break;
-        case kMethodIdea:
-            IdeaExpandKey(w.key, w.idea);
-            if (!encipher) IdeaInvertKey(w.idea, w.ideaInverse);
-            break;
-        case kMethodDes:
-            DesMakeSchedule(w.des[0], w.key, encipher ? 0 : 1);
-            DesSliceKeysMake(w.slice, w.des[0]);
-            break;
-        case kMethodTripleDes:
-            // Encipher: K1 enc, K2 dec, K3 enc. Decipher: K3 dec, K2 enc, K1 dec.
-            DesMakeSchedule(w.des[0], w.key + (encipher ? 0 : 16), encipher ? 0 : 1);
-            DesMakeSchedule(w.des[1], w.key + 8, encipher ? 1 : 0);
-            DesMakeSchedule(w.des[2], w.key + (encipher ? 16 : 0), encipher ? 0 : 1);
-            DesSliceKeysMake(w.slice, w.des[0], w.des[1], w.des[2]);
-            break;
-        default:
-            break;
-        }
-        ZeroBlock(w.chain);
-    }
-
-    // Transforms `blocks` blocks in place; the plain side of the first `summed` of them is added to
-    // `checksum` (before enciphering, after deciphering).
-    void Apply(std::uint8_t* data, std::size_t blocks, std::uint32_t& checksum, std::size_t summed)
-    {
-        switch (method_) {
-        // Without a chain (ECB both ways, CBC deciphering) all blocks go through at once.
-        case kMethodDesEcb:
-            if (encipher_)
-                EncipherBlocksWide(WideDes{&w_.slice}, data, blocks, checksum, summed);
-            else
-                DecipherBlocksWide<false>(WideDes{&w_.slice}, w_.chain, data, blocks, checksum, summed);
-            break;
-        case kMethodDesTyped:
-            // The table DES computes the same cipher as the bit-serial one, which rebuilds its
-            // schedule for every block.
-            Run<true>(TableDesCipher{&w_.des[0]}, WideDes{&w_.slice}, data, blocks, checksum, summed);
-            break;
-        case kMethodIdea:
-            Run<true>(IdeaCipher{&w_.idea}, WideIdea{&w_.ideaInverse}, data, blocks, checksum, summed);
-            break;
-        case kMethodDes:
-            Run<true>(TableDesCipher{&w_.des[0]}, WideDes{&w_.slice}, data, blocks, checksum, summed);
-            break;
-        case kMethodTripleDes:
-            Run<true>(TripleDesCipher{&w_.des[0], &w_.des[1], &w_.des[2]}, WideDes{&w_.slice}, data, blocks, checksum,
-                      summed);
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    // Enciphering with the one-block `cipher` (its direction), deciphering with `wide`.
-    template <bool chained, class Cipher, class Wide>
-    void Run(const Cipher& cipher, const Wide& wide, std::uint8_t* data, std::size_t blocks, std::uint32_t& checksum,
-             std::size_t summed)
-    {
-        if (encipher_)
-            EncipherBlocks<chained>(cipher, w_.chain, data, blocks, checksum, summed);
-        else
-            DecipherBlocksWide<chained>(wide, w_.chain, data, blocks, checksum, summed);
-    }
-
-    int method_;
-    bool encipher_;
-    Workspace& w_;
-};
 
 // Gives the finished output its name: 0, kResultTargetAppeared or kResultWriteFailed.
 int Place(ReplacementFile& output, bool mayReplace, int finalMode)
@@ -133,8 +33,12 @@ int Place(ReplacementFile& output, bool mayReplace, int finalMode)
     return kResultWriteFailed;
 }
 
-// Below this much data a second thread for the checksum of decryption costs more than it saves.
-constexpr long long kChecksumThreadFrom = 256 * 1024;
+// The chunk loops' reader of a container or plain file, or of a stream.
+template <class Source>
+auto ReadFrom(Source& source)
+{
+    return [&source](std::uint8_t* data, std::size_t count) { return source.ReadExactly(data, count); };
+}
 
 SecretBytes* AllocateChunk(SecretBytes& buffer)
 {
@@ -195,89 +99,6 @@ int OpenContainer(Source& source, const SecretBytes& password, int passwordLengt
     if (!tellDamage) return kResultReadFailed;
     // Less data than the size asks for is a file cut off; anything else no writer makes.
     return c.plainSize >= 0 && dataLength < PaddedDataLength(c.plainSize) ? kResultTruncated : kResultDamaged;
-}
-
-// Deciphers the data of an opened container chunk by chunk and, with `sum`, sums its plain bytes
-// into `checksum` (on a second thread for a large file); hands every chunk to `sink(data, length,
-// plain)`: `length` bytes deciphered, the first `plain` of them file data. Without `sum` the sink
-// may add to `checksum` itself. 0, kResultReadFailed, kResultAborted, or a failure the sink returns.
-template <class Source, class Sink>
-int DecipherData(TKV_Pwd& pwd, Source& source, BlockTransform& transform, const OpenedContainer& c, std::uint8_t* chunk,
-                 bool sum, std::uint32_t& checksum, Sink&& sink)
-{
-    const long long chunks = c.dataLength / static_cast<long long>(kChunkLength) + 1;
-    pwd.BlocksTotal = static_cast<std::int32_t>(c.dataLength / 8);
-    checksum = 0;
-    ChecksumThread aside(sum && c.dataLength >= kChecksumThreadFrom);
-
-    for (long long n = 0; n < chunks; ++n) {
-        const long long start = n * static_cast<long long>(kChunkLength);
-        const auto length = static_cast<std::size_t>(std::min<long long>(kChunkLength, c.dataLength - start));
-        if (length > 0 && !source.ReadExactly(chunk, length)) return kResultReadFailed;
-        const std::size_t blocks = length / 8;
-        const auto plain =
-            static_cast<std::size_t>(std::clamp<long long>(c.plainSize - start, 0, static_cast<long long>(length)));
-        if (blocks > 0 && pwd.Stopped()) {
-            std::uint32_t unused = 0;
-            transform.Apply(chunk, 1, unused, 0);
-            ++pwd.BlocksDone;
-            return kResultAborted;
-        }
-        // Summed by the checksum thread, or here: whole blocks in the cipher loop, then the rest.
-        const std::size_t wholeBlocks = aside.Running() || !sum ? 0 : plain / 8;
-        transform.Apply(chunk, blocks, checksum, wholeBlocks);
-        if (aside.Running())
-            aside.Add(chunk, plain);
-        else if (sum)
-            checksum = UpdateChecksum(checksum, chunk + 8 * wholeBlocks, plain % 8);
-        pwd.BlocksDone += static_cast<std::int32_t>(blocks);
-        if (const int sunk = sink(chunk, length, plain); sunk != kResultOk) return sunk;
-        if (pwd.ProcessMessages) pwd.ProcessMessages();
-    }
-    if (aside.Running()) checksum = aside.Finish();
-    return kResultOk;
-}
-
-// Reads the `size` plain bytes of `source` chunk by chunk, sums them into `checksum` and enciphers
-// them with their padding; hands every enciphered chunk to `sink(data, length)`. 0,
-// kResultReadFailed, kResultAborted, or a failure the sink returns.
-template <class Source, class Sink>
-int EncipherData(TKV_Pwd& pwd, Source& source, BlockTransform& transform, Workspace& w, std::uint8_t* chunk,
-                 long long size, std::uint32_t& checksum, Sink&& sink)
-{
-    const long long dataLength = PaddedDataLength(size);
-    const long long chunks = dataLength / static_cast<long long>(kChunkLength) + 1;
-    pwd.BlocksTotal = static_cast<std::int32_t>(dataLength / 8);
-    checksum = 0;
-
-    for (long long c = 0; c < chunks; ++c) {
-        const long long start = c * static_cast<long long>(kChunkLength);
-        const auto length = static_cast<std::size_t>(std::min<long long>(kChunkLength, dataLength - start));
-        const auto plain =
-            static_cast<std::size_t>(std::clamp<long long>(size - start, 0, static_cast<long long>(length)));
-        if (plain > 0 && !source.ReadExactly(chunk, plain)) return kResultReadFailed;
-        // Whole plain blocks are summed inside the cipher loop, where the checksum's chain overlaps
-        // the cipher's (on another thread it would cost more in copies than it saves); the last
-        // few plain bytes share a block with the padding, so keep them to sum after the blocks
-        // before them.
-        const std::size_t wholeBlocks = plain / 8;
-        MoveBytes(w.tail, chunk + 8 * wholeBlocks, static_cast<long long>(plain % 8));
-        // Padding is whatever the buffer holds after the data; zero it so no stale bytes leak.
-        std::memset(chunk + plain, 0, length - plain);
-        const std::size_t blocks = length / 8;
-        if (blocks > 0 && pwd.Stopped()) {
-            std::uint32_t unused = 0;
-            transform.Apply(chunk, 1, unused, 0);
-            ++pwd.BlocksDone;
-            return kResultAborted;
-        }
-        transform.Apply(chunk, blocks, checksum, wholeBlocks);
-        checksum = UpdateChecksum(checksum, w.tail, plain % 8);
-        pwd.BlocksDone += static_cast<std::int32_t>(blocks);
-        if (const int sunk = sink(chunk, length); sunk != kResultOk) return sunk;
-        if (pwd.ProcessMessages) pwd.ProcessMessages();
-    }
-    return kResultOk;
 }
 
 } // namespace
@@ -343,26 +164,22 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     Workspace w;
     const int keyLength = DeriveKey(method, Password.data(), usable, w.key);
 
-    std::uint8_t header[kLongHeaderLength] = {};
-    std::memcpy(header, info->magic, 4);
-    PutHeaderFields(header, {static_cast<std::uint32_t>(size), 0, KeyCheck(w.key, keyLength)});
-    if (!output.WriteAll(header, static_cast<std::size_t>(info->headerLength))) return kResultWriteFailed;
+    if (!WriteHeader(output, info->magic, info->headerLength,
+                     {static_cast<std::uint32_t>(size), 0, KeyCheck(w.key, keyLength)}))
+        return kResultWriteFailed;
 
     BlockTransform transform(method, true, w);
     std::uint32_t checksum = 0;
-    const int run = EncipherData(*this, source, transform, w, chunk.data(), size, checksum,
-                                 [&output](const std::uint8_t* data, std::size_t length) {
-                                     return output.WriteAll(data, length) ? kResultOk : kResultWriteFailed;
-                                 });
+    const int run =
+        EncipherChunks(*this, transform, w, chunk.data(), size, false, true, checksum, ReadFrom(source),
+                       [&output](const std::uint8_t* data, std::size_t count) { return output.WriteAll(data, count); });
     if (run != kResultOk) return run;
 
     // Bytes appended or rewritten meanwhile are not in the container: the plain file must stay.
     FileIdentity read;
     if (!source.UnchangedSinceOpen(read)) return kResultPlainChanged;
 
-    std::uint8_t stored[4];
-    PutLe32(stored, checksum);
-    if (!output.WriteAt(stored, 4, kHeaderChecksumOffset)) return kResultWriteFailed;
+    if (!WriteHeaderChecksum(output, checksum)) return kResultWriteFailed;
     if (const int placed = Place(output, mayReplace, -1); placed != kResultOk) return placed;
     sourceRead_ = read;
     return kResultOk;
@@ -396,10 +213,11 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
 
     BlockTransform transform(c.method, false, w);
     std::uint32_t checksum = 0;
-    const int run = DecipherData(*this, source, transform, c, chunk.data(), true, checksum,
-                                 [&output](const std::uint8_t* data, std::size_t, std::size_t plain) {
-                                     return plain == 0 || output.WriteAll(data, plain) ? kResultOk : kResultWriteFailed;
-                                 });
+    const int run =
+        DecipherChunks(*this, transform, chunk.data(), c.dataLength, c.plainSize, true, true, checksum,
+                       ReadFrom(source), [&output](const std::uint8_t* data, std::size_t, std::size_t plain) {
+                           return plain == 0 || output.WriteAll(data, plain) ? kResultOk : kResultWriteFailed;
+                       });
     if (run != kResultOk) return run;
 
     FileIdentity read;
@@ -438,7 +256,7 @@ int TKV_Pwd::EncryptStream(StreamInput& input, int method, StreamOutput& output)
             if (!input.ReadExactly(chunk.data(), length)) return kResultReadFailed;
             known = UpdateChecksum(known, chunk.data(), length);
             left -= static_cast<long long>(length);
-            Pump();
+            if (ProcessMessages) ProcessMessages();
         }
         if (!input.Rewind()) return kResultReadFailed;
     }
@@ -452,10 +270,9 @@ int TKV_Pwd::EncryptStream(StreamInput& input, int method, StreamOutput& output)
 
     BlockTransform transform(method, true, w);
     std::uint32_t checksum = 0;
-    const int run = EncipherData(*this, input, transform, w, chunk.data(), size, checksum,
-                                 [&output](const std::uint8_t* data, std::size_t length) {
-                                     return output.Write(data, length) ? kResultOk : kResultWriteFailed;
-                                 });
+    const int run =
+        EncipherChunks(*this, transform, w, chunk.data(), size, false, true, checksum, ReadFrom(input),
+                       [&output](const std::uint8_t* data, std::size_t count) { return output.Write(data, count); });
     if (run != kResultOk) return run;
     // The header already carries the first reading's checksum: different bytes the second time
     // make a container that would fail it.
@@ -481,10 +298,11 @@ int TKV_Pwd::DecryptStream(StreamInput& input, StreamOutput& output)
 
     BlockTransform transform(c.method, false, w);
     std::uint32_t checksum = 0;
-    const int run = DecipherData(*this, input, transform, c, chunk.data(), true, checksum,
-                                 [&output](const std::uint8_t* data, std::size_t, std::size_t plain) {
-                                     return plain == 0 || output.Write(data, plain) ? kResultOk : kResultWriteFailed;
-                                 });
+    const int run =
+        DecipherChunks(*this, transform, chunk.data(), c.dataLength, c.plainSize, true, true, checksum, ReadFrom(input),
+                       [&output](const std::uint8_t* data, std::size_t, std::size_t plain) {
+                           return plain == 0 || output.Write(data, plain) ? kResultOk : kResultWriteFailed;
+                       });
     if (run != kResultOk) return run;
     return checksum == c.storedChecksum ? kResultOk : kResultDamaged;
 }
@@ -508,8 +326,9 @@ int TKV_Pwd::VerifyFile(const std::string& fileName)
 
     BlockTransform transform(c.method, false, w);
     std::uint32_t checksum = 0;
-    const int run = DecipherData(*this, source, transform, c, chunk.data(), true, checksum,
-                                 [](const std::uint8_t*, std::size_t, std::size_t) { return kResultOk; });
+    const int run =
+        DecipherChunks(*this, transform, chunk.data(), c.dataLength, c.plainSize, true, true, checksum,
+                       ReadFrom(source), [](const std::uint8_t*, std::size_t, std::size_t) { return kResultOk; });
     if (run != kResultOk) return run;
 
     FileIdentity read;
@@ -547,10 +366,9 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
 
     Workspace fresh;
     const int keyLength = DeriveKey(newMethod, newPassword.data(), static_cast<int>(newPassword.size()), fresh.key);
-    std::uint8_t header[kLongHeaderLength] = {};
-    std::memcpy(header, info->magic, 4);
-    PutHeaderFields(header, {static_cast<std::uint32_t>(c.plainSize), 0, KeyCheck(fresh.key, keyLength)});
-    if (!output.WriteAll(header, static_cast<std::size_t>(info->headerLength))) return kResultWriteFailed;
+    if (!WriteHeader(output, info->magic, info->headerLength,
+                     {static_cast<std::uint32_t>(c.plainSize), 0, KeyCheck(fresh.key, keyLength)}))
+        return kResultWriteFailed;
 
     BlockTransform decipher(c.method, false, w);
     BlockTransform encipher(newMethod, true, fresh);
@@ -569,7 +387,8 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
         checksum = UpdateChecksum(checksum, fresh.tail, plain % 8);
         return output.WriteAll(data, length) ? kResultOk : kResultWriteFailed;
     };
-    if (const int run = DecipherData(*this, source, decipher, c, chunk.data(), false, checksum, reseal);
+    if (const int run = DecipherChunks(*this, decipher, chunk.data(), c.dataLength, c.plainSize, false, true, checksum,
+                                       ReadFrom(source), reseal);
         run != kResultOk)
         return run;
     // A container of its header alone gets the block of padding every container we write has.
@@ -580,9 +399,7 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
     if (!source.UnchangedSinceOpen(read) || !(IdentityOfRegularFile(fileName) == read)) return kResultCryptedChanged;
     if (checksum != c.storedChecksum) return kResultDamaged;
 
-    std::uint8_t stored[4];
-    PutLe32(stored, checksum);
-    if (!output.WriteAt(stored, 4, kHeaderChecksumOffset)) return kResultWriteFailed;
+    if (!WriteHeaderChecksum(output, checksum)) return kResultWriteFailed;
 #if !defined(_WIN32)
     // The owner and group of the old container where the system lets us give them (it does for the
     // file's owner and one of its groups); otherwise the new file is the user's, as any output is.

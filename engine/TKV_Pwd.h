@@ -127,9 +127,4 @@ private:
     std::string sourceName_;
     FileIdentity sourceRead_;
     bool sourceEncrypted_ = false;
-
-    void Pump()
-    {
-        if (ProcessMessages) ProcessMessages();
-    }
 };

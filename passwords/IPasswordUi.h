@@ -20,8 +20,9 @@ public:
     virtual ~IPasswordUi() = default;
 
     // Shows the master password dialog. Each password the user submits goes to
-    // table.SubmitMasterPassword; on kResultWrongPassword the dialog says kInvalidPasswordMessage and
-    // stays open, on any other code it closes with Submitted. The core applies the answer to Master.
+    // table.SubmitMasterPassword; on kResultWrongPassword the dialog says kInvalidPasswordMessage. It
+    // stays open while TKV_PwdTable::SubmitKeepsDialogOpen (a database that cannot be read has had its
+    // error shown by the core) and closes with Submitted otherwise. The core applies the answer to Master.
     virtual MasterPasswordAnswer ShowMasterPasswordDialog(TKV_PwdTable& table) = 0;
 
     // Tells the user kDatabaseErrorMessage (an error box with OK), with `detail` (the database's path

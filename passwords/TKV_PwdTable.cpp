@@ -167,6 +167,9 @@ bool TKV_PwdTable::Store(const std::string& fileName, const TKV_Pwd& pwd)
             return Fail();
         }
 
+        // A database that is there but cannot be read, or not under this master password, is told
+        // before a lock file is made beside it.
+        if (const int checked = Load(false); checked != kResultOk && checked != kResultCannotOpen) return Fail();
         if (LockForUpdate(lock) != kResultOk) return Fail();
         ClearTable();
         const int loaded = Load(true);
@@ -228,11 +231,17 @@ bool TKV_PwdTable::Forget(const std::string& fileName, const SecretBytes& scramb
         ShowError();
         return false;
     }
+    // The database is gone: nothing is left to remove. One that cannot be read is told before a
+    // lock file is made beside it.
+    if (const int checked = Load(false); checked == kResultCannotOpen) {
+        return true;
+    } else if (checked != kResultOk) {
+        return Fail();
+    }
     PwdDbLock lock;
     if (LockForUpdate(lock) != kResultOk) return Fail();
     ClearTable();
     const int loaded = Load(true);
-    // The database is gone: nothing is left to remove.
     if (loaded == kResultCannotOpen) return true;
     if (loaded != kResultOk) return Fail();
     long index = Entries.IndexOfName(fileName);
@@ -318,12 +327,19 @@ int TKV_PwdTable::SubmitMasterPassword(std::string_view text)
         return kResultNoMemory;
     }
     const int code = Load(false);
-    if (code == kResultWrongPassword) {
+    if (SubmitKeepsDialogOpen(code)) {
         Master.ClearPassword();
+        // The user is told why no password can be checked now; "Invalid password." is the dialog's.
+        if (code != kResultWrongPassword) ShowError();
     } else if (prompting_) {
         submitted_ = true;
     }
     return code;
+}
+
+bool TKV_PwdTable::SubmitKeepsDialogOpen(int code) noexcept
+{
+    return code == kResultWrongPassword || code == kResultReadFailed || code == kResultNoMemory;
 }
 
 // --- RecalledPassword

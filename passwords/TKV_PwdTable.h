@@ -92,6 +92,11 @@ struct NameRemoval
     std::vector<std::string> Unchecked; // names kept because their container's state is Unknown
 };
 
+// True when no password database is at `path`: nothing there (ENOENT, or ENOTDIR: a folder of the
+// path is a file), or an empty path. Only then may a new one be made there; a file that cannot be
+// examined or read is there all the same.
+bool NoDatabaseAt(const std::string& path);
+
 // The state of the container of the plain file `name`.
 ContainerState ContainerOf(const std::string& name);
 
@@ -123,7 +128,9 @@ public:
 
     // Reads the database at Master.Dir under the master password. With ReadBody false it stops after
     // the key check (verifies a master password). 0 on success, Entries then holding the lines;
-    // -2 no file there (or an empty path), -10 read failure, too short, or a plain length that does not
+    // -2 nothing there (NoDatabaseAt: ENOENT, ENOTDIR, an empty path): the only code that lets a caller
+    // start a new database; -10 a file there that cannot be opened (any other reason: permission, a directory,
+    // a link loop, a name too long, ...), a read failure, too short, or a plain length that does not
     // fit the body (ReadBody only), -11 wrong master password or damaged body, -12 no memory, -13 not a password
     // database, kResultTableBusy. Entries is unchanged on every failure. Caps Master.PwdLength at 16.
     int LoadTable(bool ReadBody);
@@ -191,11 +198,16 @@ public:
     // all" also sets Store := false. Returns Master.Entered; false when refused while busy.
     bool PromptForMasterPassword();
 
-    // The dialog's Submit: takes `text` as the master password and checks it against an existing
-    // database (LoadTable without the body). Returns that code: kResultWrongPassword means "Invalid
-    // password." (the password is then forgotten); anything else accepts it, including -2 for a
-    // database that does not exist yet and the codes of a damaged one, which show at the first use.
+    // The dialog's Submit: takes `text` as the master password and checks it against the database
+    // (LoadTable without the body). Returns that code. kResultOk, -2 (no database there yet) and
+    // kResultNotEncrypted (a file there that is no database, refused at its first use) accept it.
+    // The password is forgotten and the dialog stays open (SubmitKeepsDialogOpen) on
+    // kResultWrongPassword, which the dialog tells as "Invalid password.", and when a database is
+    // there but cannot be opened or read, so the password cannot be checked: the database error has
+    // then been shown, and the user may try again or go on without the database.
     int SubmitMasterPassword(std::string_view text);
+    // Whether the master password dialog stays open after SubmitMasterPassword gave `code`.
+    static bool SubmitKeepsDialogOpen(int code) noexcept;
 
     // True while a table operation runs.
     bool Busy() const noexcept { return busy_; }

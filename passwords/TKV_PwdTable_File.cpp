@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The password database file ("PT98"): a 14-byte header laid out as a container's (Container.h),
-// then the table text padded to whole 8-byte blocks and encrypted with IDEA-CBC from a zero chain.
-// Integers are little-endian.
+// then the table text padded to whole 8-byte blocks and encrypted with IDEA-CBC from a zero chain,
+// written and read by the engine's chunk loops (ChunkLoops.h). Integers are little-endian.
 //   0  4  "PT98"
 //   4  4  plain length of the text
 //   8  4  checksum of the padded text
@@ -9,12 +9,9 @@
 #include "TKV_PwdTable.h"
 
 #include "Blocks.h"
-#include "ByteOrder.h"
-#include "Cbc.h"
-#include "Checksum.h"
+#include "ChunkLoops.h"
 #include "Container.h"
 #include "FileSystem.h"
-#include "Idea.h"
 #include "Keys.h"
 #include "PasswordMessages.h"
 #include "PwdDbLock.h"
@@ -22,14 +19,17 @@
 #include "SourceFile.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "WinText.h"
+
+#include "WindowsHeader.h"
+#else
 #include <sys/stat.h>
 #endif
 
@@ -37,18 +37,16 @@ namespace {
 
 constexpr char kMagic[4] = {'P', 'T', '9', '8'};
 
-using DatabaseKey = std::array<std::uint8_t, kPwdDbKeyLength>;
-using Block = std::array<std::uint8_t, 8>;
-
-// Fills the key from the scrambled master password and returns its check. The format uses at most
-// 16 password bytes, and the shortened length stays in the master password object.
-std::uint16_t DeriveDatabaseKey(TKV_MasterPass& master, DatabaseKey& key) noexcept
+// Fills the 16 bytes of `key` from the scrambled master password and returns the database's own key
+// check: over the first L key bytes, L the password's length. The format uses at most 16 password
+// bytes, and the shortened length stays in the master password object.
+std::uint16_t DeriveDatabaseKey(TKV_MasterPass& master, std::uint8_t* key) noexcept
 {
     if (master.PwdLength > kPwdDbKeyLength) master.PwdLength = kPwdDbKeyLength;
     const int length =
         static_cast<int>(std::min(static_cast<std::size_t>(std::max(master.PwdLength, 0)), master.Password.size()));
-    StretchKey(key.data(), master.Password.data(), kPwdDbKeyLength, length);
-    return KeyCheck(key.data(), length);
+    StretchKey(key, master.Password.data(), kPwdDbKeyLength, length);
+    return KeyCheck(key, length);
 }
 
 // Splits the text into lines at CR LF, CR or LF; a NUL ends it. A final line break adds no line.
@@ -89,6 +87,35 @@ void SetDatabaseMode([[maybe_unused]] const ReplacementFile& file, [[maybe_unuse
 #endif
 }
 
+// The failures that say no file is at a path: it does not exist, or a folder of the path is a file
+// (where no file can be, nor be made). Every other one leaves open what is there.
+bool NothingThere(int error) noexcept
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Opens the database for reading, through a link at the path. On Windows a file that another
+// process's save is replacing (its rename) refuses to open for a moment with "access denied", as a
+// folder always does: a folder is told as one, and such a refusal is tried again for about a second
+// before it counts, or a database merely being saved would be refused.
+bool OpenDatabase(SourceFile& file, const std::string& path)
+{
+#if defined(_WIN32)
+    for (int attempt = 0;; ++attempt) {
+        if (file.Open(path, SourceFile::Links::Follow)) return true;
+        if (errno != EACCES) return false;
+        const bool folder = GetFileKind(path) == FileKind::Directory;
+        if (folder || attempt == 20) {
+            errno = folder ? EISDIR : EACCES;
+            return false;
+        }
+        ::Sleep(50);
+    }
+#else
+    return file.Open(path, SourceFile::Links::Follow);
+#endif
+}
+
 constexpr char kNoPathText[] = "no path is set for the database";
 constexpr char kDamagedText[] = "the file is damaged";
 
@@ -118,6 +145,19 @@ int OpenNewDatabase(const std::string& path, ReplacementFile& file, std::string&
 
 } // namespace
 
+// Looked at as LoadTable opens it: through a link at the path.
+bool NoDatabaseAt(const std::string& path)
+{
+    if (path.empty()) return true;
+#if defined(_WIN32)
+    if (::GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    return NothingThere(SetErrnoFromWin32());
+#else
+    struct stat st;
+    return ::stat(path.c_str(), &st) != 0 && NothingThere(errno);
+#endif
+}
+
 int TKV_PwdTable::CheckWritable()
 {
     ReplacementFile file;
@@ -142,8 +182,12 @@ int TKV_PwdTable::Load(bool readBody)
     try {
         SourceFile file(Master.Faults.failReadAfter);
         if (Master.Dir.empty()) return Failed(kResultCannotOpen, kNoPathText);
-        // Through a link at the path, as saving writes through it.
-        if (!file.Open(Master.Dir, SourceFile::Links::Follow)) return FailedWithErrno(kResultCannotOpen);
+        // Through a link at the path, as saving writes through it. Only a database that is not there
+        // is "none yet" (-2), which callers may start anew; one that is there but cannot be opened (no
+        // permission, a directory, a link loop, a name too long, ...) is a read failure, or the next
+        // save would replace it with a database holding only the new password.
+        if (!OpenDatabase(file, Master.Dir))
+            return FailedWithErrno(NothingThere(errno) ? kResultCannotOpen : kResultReadFailed);
 
         std::uint8_t header[kPwdDbHeaderLength];
         if (!file.ReadExactly(header, sizeof header)) return FailedWithErrno(kResultReadFailed);
@@ -154,19 +198,14 @@ int TKV_PwdTable::Load(bool readBody)
         const std::uint32_t storedChecksum = fields.checksum;
         const std::uint16_t storedKeyCheck = fields.keyCheck;
 
-        IdeaKeySchedule decrypt{};
-        WipeOnExit<IdeaKeySchedule> wipeDecrypt(decrypt);
-        {
-            DatabaseKey key{};
-            IdeaKeySchedule encrypt{};
-            WipeOnExit<DatabaseKey> wipeKey(key);
-            WipeOnExit<IdeaKeySchedule> wipeEncrypt(encrypt);
-            if (DeriveDatabaseKey(Master, key) != storedKeyCheck)
-                return Failed(kResultWrongPassword, "the master password does not open it");
-            IdeaExpandKey(key.data(), encrypt);
-            IdeaInvertKey(encrypt, decrypt);
-        }
+        // The IDEA-CBC body goes through the engine's chunk loop: the checksum covers the padding too,
+        // and a tail shorter than a block (only in a damaged file) stays as read and is summed so.
+        Workspace w;
+        if (DeriveDatabaseKey(Master, w.key) != storedKeyCheck)
+            return Failed(kResultWrongPassword, "the master password does not open it");
         if (!readBody) return kResultOk;
+        BlockTransform transform(kMethodIdea, false, w);
+        SecureZero(w.key, sizeof w.key);
 
         const long long bodyLength = file.Size() - kPwdDbHeaderLength;
         SecretBytes work;
@@ -177,22 +216,22 @@ int TKV_PwdTable::Load(bool readBody)
         } catch (const std::length_error&) {
             return Failed(kResultNoMemory, DatabaseFailureText(kResultNoMemory));
         }
-        Block chain{};
-        WipeOnExit<Block> wipeChain(chain);
-        ZeroBlock(chain.data());
         std::uint32_t checksum = 0;
-
-        const long long chunks = bodyLength / kPwdDbChunk + 1;
-        for (long long i = 0; i < chunks; ++i) {
-            const std::size_t size = static_cast<std::size_t>(i + 1 < chunks ? kPwdDbChunk : bodyLength % kPwdDbChunk);
-            if (!file.ReadExactly(work.data(), size)) return FailedWithErrno(kResultReadFailed);
-            // The checksum covers the padding too. A tail shorter than a block occurs only in a
-            // damaged file; it stays as read.
-            const std::size_t blocks = size / 8;
-            DecipherBlocks<true>(IdeaCipher{&decrypt}, chain.data(), work.data(), blocks, checksum, blocks);
-            checksum = UpdateChecksum(checksum, work.data() + 8 * blocks, size % 8);
-            text.insert(text.end(), work.begin(), work.begin() + static_cast<std::ptrdiff_t>(size));
-            if (Master.ProcessMessages) Master.ProcessMessages();
+        int readError = 0;
+        const int run = DecipherChunks(
+            Master, transform, work.data(), bodyLength, bodyLength, true, true, checksum,
+            [&](std::uint8_t* data, std::size_t count) {
+                if (file.ReadExactly(data, count)) return true;
+                readError = errno;
+                return false;
+            },
+            [&text](const std::uint8_t* data, std::size_t length, std::size_t) {
+                text.insert(text.end(), data, data + length);
+                return kResultOk;
+            });
+        if (run != kResultOk) {
+            errno = readError;
+            return FailedWithErrno(run);
         }
 
         // The key check passed, so the master password is right and the body is damaged.
@@ -224,23 +263,13 @@ int TKV_PwdTable::Save()
         SetDatabaseMode(file, target);
 
         file.FailWritesAfter(Master.Faults.failWriteAfter);
-        // errno stays 0 for a failure the system gives no reason for.
-        const auto write = [&](const void* data, std::size_t count, long long offset) {
-            errno = 0;
-            return offset < 0 ? file.WriteAll(data, count) : file.WriteAt(data, count, offset);
-        };
 
         SecretBytes work(kPwdDbChunk);
 
-        IdeaKeySchedule encrypt{};
-        WipeOnExit<IdeaKeySchedule> wipeEncrypt(encrypt);
-        std::uint16_t keyCheck = 0;
-        {
-            DatabaseKey key{};
-            WipeOnExit<DatabaseKey> wipeKey(key);
-            keyCheck = DeriveDatabaseKey(Master, key);
-            IdeaExpandKey(key.data(), encrypt);
-        }
+        Workspace w;
+        const std::uint16_t keyCheck = DeriveDatabaseKey(Master, w.key);
+        BlockTransform transform(kMethodIdea, true, w);
+        SecureZero(w.key, sizeof w.key);
 
         SecretBytes text;
         std::size_t textLength = 0;
@@ -256,34 +285,34 @@ int TKV_PwdTable::Save()
             text.push_back('\n');
         }
         const std::uint32_t plainLength = static_cast<std::uint32_t>(text.size());
-        const auto paddedLength = static_cast<std::size_t>(PaddedDataLength(plainLength));
 
-        std::uint8_t header[kPwdDbHeaderLength] = {};
-        std::memcpy(header, kMagic, sizeof kMagic);
-        PutHeaderFields(header, {plainLength, 0, keyCheck});
-        if (!write(header, sizeof header, -1)) return FailedWithErrno(kResultWriteFailed);
-
-        Block chain{};
-        WipeOnExit<Block> wipeChain(chain);
-        ZeroBlock(chain.data());
-        std::uint32_t checksum = 0;
-        std::size_t position = 0;
-        const std::size_t chunks = paddedLength / kPwdDbChunk + 1;
-        for (std::size_t i = 0; i < chunks; ++i) {
-            const std::size_t size = i + 1 < chunks ? kPwdDbChunk : paddedLength % kPwdDbChunk;
-            const std::size_t fromText = position < text.size() ? std::min(size, text.size() - position) : 0;
-            if (fromText > 0) MoveBytes(work.data(), text.data() + position, static_cast<long long>(fromText));
-            FillBytes(work.data() + fromText, 0, static_cast<long long>(size - fromText));
-            position += size;
-            // Chunks and the padded text are whole blocks; the checksum covers the padding too.
-            EncipherBlocks<true>(IdeaCipher{&encrypt}, chain.data(), work.data(), size / 8, checksum, size / 8);
-            if (size > 0 && !write(work.data(), size, -1)) return FailedWithErrno(kResultWriteFailed);
-        }
-
-        std::uint8_t checksumField[4];
-        PutLe32(checksumField, checksum);
-        if (!write(checksumField, sizeof checksumField, kHeaderChecksumOffset))
+        // errno stays 0 for a failure the system gives no reason for.
+        errno = 0;
+        if (!WriteHeader(file, kMagic, kPwdDbHeaderLength, {plainLength, 0, keyCheck}))
             return FailedWithErrno(kResultWriteFailed);
+        // The engine's chunk loop, its checksum over the padded text; the padding is zeros.
+        std::size_t position = 0;
+        std::uint32_t checksum = 0;
+        int writeError = 0;
+        const int run = EncipherChunks(
+            Master, transform, w, work.data(), plainLength, true, false, checksum,
+            [&](std::uint8_t* data, std::size_t count) {
+                MoveBytes(data, text.data() + position, static_cast<long long>(count));
+                position += count;
+                return true;
+            },
+            [&](const std::uint8_t* data, std::size_t count) {
+                errno = 0;
+                if (file.WriteAll(data, count)) return true;
+                writeError = errno;
+                return false;
+            });
+        if (run != kResultOk) {
+            errno = writeError;
+            return FailedWithErrno(run);
+        }
+        errno = 0;
+        if (!WriteHeaderChecksum(file, checksum)) return FailedWithErrno(kResultWriteFailed);
         errno = 0;
         if (!file.Commit()) return FailedWithErrno(kResultWriteFailed);
         return kResultOk;

@@ -16,7 +16,9 @@
 
 #include "WindowsHeader.h"
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -31,6 +33,66 @@ bool NameOfLine(std::string_view line, std::string_view& name) noexcept
     name = line.substr(0, equals);
     return true;
 }
+
+#if !defined(_WIN32)
+// Only these say that a name is not there; any other failure says nothing about it.
+bool SaysMissing(int error) noexcept
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// A folder open for looking names up in it.
+class Folder
+{
+public:
+    Folder() = default;
+    ~Folder()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Opens the folder `path` ("" for the current one), as a path lookup resolves it (links
+    // followed). A path longer than the system takes whole is walked one name at a time, so its
+    // length never matters. False with errno set.
+    bool Open(const std::string& path)
+    {
+        if (path.empty()) return Step(AT_FDCWD, ".");
+        if (Step(AT_FDCWD, path.c_str())) return true;
+        if (errno != ENAMETOOLONG) return false;
+        if (!Step(AT_FDCWD, path.front() == '/' ? "/" : ".")) return false;
+        std::size_t start = 0;
+        while (start < path.size()) {
+            std::size_t end = path.find('/', start);
+            if (end == std::string::npos) end = path.size();
+            if (end > start && !Step(fd_, path.substr(start, end - start).c_str())) return false;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    int Descriptor() const noexcept { return fd_; }
+
+private:
+    // Moves to the folder `name` relative to `from`.
+    bool Step(int from, const char* name)
+    {
+#if defined(O_PATH)
+        // Needs no permission on the folder itself, only to search its way there, as a lookup does.
+        const int next = ::openat(from, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+        const int next = ::openat(from, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+        if (next < 0) return false;
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = next;
+        return true;
+    }
+
+    int fd_ = -1;
+};
+#endif
 
 } // namespace
 
@@ -51,17 +113,24 @@ ContainerState ContainerOf(const std::string& name)
                ? ContainerState::Missing
                : ContainerState::Unknown;
 #else
+    // Only "no such file" says it is not there; no permission to look, a name too long for the
+    // system and any other failure say nothing, and a prune keeps such an entry.
+    const std::size_t slash = name.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? std::string() : name.substr(0, slash == 0 ? 1 : slash);
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    Folder folder;
+    if (!folder.Open(folderPath)) return SaysMissing(errno) ? ContainerState::Missing : ContainerState::Unknown;
     // The window also decrypts containers named with ".CRY" or ".Cry"; each spelling is looked for.
     bool unknown = false;
     for (int upper = 0; upper < 8; ++upper) {
-        std::string path = name;
-        path += (upper & 1) != 0 ? ".C" : ".c";
-        path += (upper & 2) != 0 ? 'R' : 'r';
-        path += (upper & 4) != 0 ? 'Y' : 'y';
+        std::string container = leaf;
+        container += (upper & 1) != 0 ? ".C" : ".c";
+        container += (upper & 2) != 0 ? 'R' : 'r';
+        container += (upper & 4) != 0 ? 'Y' : 'y';
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0) return ContainerState::Present;
-        // Only "no such file" says it is not there; no permission to look says nothing.
-        if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) unknown = true;
+        if (::fstatat(folder.Descriptor(), container.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return ContainerState::Present;
+        if (!SaysMissing(errno)) unknown = true;
     }
     return unknown ? ContainerState::Unknown : ContainerState::Missing;
 #endif

@@ -84,10 +84,8 @@ void TMasterPwd_Form::Submit_ButtonClick()
     if (table_ == nullptr) return;
     const int result =
         table_->SubmitMasterPassword(std::string_view(first.constData(), static_cast<std::size_t>(first.size())));
-    if (result == kResultWrongPassword) {
-        ShowDialogError(this, ShowError, QString::fromUtf8(kInvalidPasswordMessage));
-        return;
-    }
+    if (result == kResultWrongPassword) ShowDialogError(this, ShowError, QString::fromUtf8(kInvalidPasswordMessage));
+    if (TKV_PwdTable::SubmitKeepsDialogOpen(result)) return;
     accept();
 }
 

@@ -31,6 +31,7 @@
 
 #include "WindowsHeader.h"
 #else
+#include "../common/OtherUser.h"
 #include "../common/ProcLocks.h"
 
 #include <sys/file.h>
@@ -176,9 +177,10 @@ using Process = pid_t; // the started program's process id
 // Starts kelvane-cli with `args`; standard input from `input` (empty: /dev/null), output and errors
 // into files under `io`. The child has no controlling terminal, so it can never ask for a password.
 // `fileSizeLimit` (bytes, when not negative) is the largest file the program may write, as a full
-// disk or a quota would have it.
+// disk or a quota would have it. `asOtherUser` runs it as a user whom permission bits keep out (see
+// OtherUser.h); it ends with status 126 when root's privileges could not be given up.
 inline Process Start(const TempDir& io, const std::vector<std::string>& args, const std::string& input,
-                     const std::string& cwd = "", long long fileSizeLimit = -1)
+                     const std::string& cwd = "", long long fileSizeLimit = -1, bool asOtherUser = false)
 {
     const std::string in = io / "stdin", out = io / "stdout", err = io / "stderr";
     WriteText(in, input);
@@ -200,6 +202,7 @@ inline Process Start(const TempDir& io, const std::vector<std::string>& args, co
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (i < 0 || o < 0 || e < 0 || ::dup2(i, 0) < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(127);
+        if (asOtherUser && !otheruser::DropPrivileges()) ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -273,3 +273,53 @@ TEST_F(CliKeyfile, ADatabaseThatCannotBeWrittenStopsTheRunBeforeTheFile)
 }
 
 // A file that is not there, or is no regular file, is refused before a password is asked for it.
+
+// A database that is there but cannot be read (mode 0200) is never replaced by a new one holding only
+// the next password: every command that uses it refuses with the database error and the system's
+// reason, and no file is touched. Run by a user whom the mode keeps out, also when the tests run as
+// root.
+TEST_F(CliKeyfile, AnUnreadableDatabaseIsRefusedAndNothingIsTouched)
+{
+#if defined(_WIN32)
+    KELVANE_POSIX_ONLY("permission modes");
+#else
+    const Bytes a = Pattern(700, 41), b = Pattern(70, 42);
+    WriteBytes(work / "a.txt", a);
+    WriteBytes(work / "b.txt", b);
+    ASSERT_EQ(EncryptStoring(work / "a.txt", "file-pass-a"), 0);
+    const Bytes aCry = ReadBytes(work / "a.txt.cry");
+    const std::string filePassword = PasswordFile("file-pass-b");
+    const std::string newPassword = PasswordFile("file-pass-new");
+    ASSERT_EQ(::chmod(db.c_str(), 0200), 0);
+    for (const std::string& path : {work.path(), work / "a.txt.cry", work / "b.txt", io.path(), db, db + ".lock",
+                                    master, filePassword, newPassword})
+        ASSERT_TRUE(otheruser::GiveAway(path)) << path;
+    const Bytes database = ReadBytes(db);
+    const std::vector<std::string> files = work.List();
+    const std::vector<std::string> beside = io.List();
+
+    const std::vector<std::string> keyfile = {"--keyfile", db, "--master-password-file", master};
+    const std::vector<std::vector<std::string>> commands = {
+        {"encrypt", "--password-file", filePassword, work / "b.txt"},
+        {"decrypt", "--password-file", filePassword, work / "a.txt.cry"},
+        {"verify", "--password-file", filePassword, work / "a.txt.cry"},
+        {"rekey", "--password-file", filePassword, "--new-password-file", newPassword, work / "a.txt.cry"},
+        {"keys", "list"},
+        {"keys", "prune"},
+    };
+    for (std::vector<std::string> args : commands) {
+        const std::string name = args[0] + (args[0] == "keys" ? " " + args[1] : "");
+        args.insert(args.begin() + (args[0] == "keys" ? 2 : 1), keyfile.begin(), keyfile.end());
+        const Outcome o = Finish(io, Start(io, args, "", "", -1, true));
+        if (o.status == 126) GTEST_SKIP() << "root's privileges could not be given up";
+        EXPECT_EQ(o.status, 1) << name << ": " << o.err;
+        EXPECT_TRUE(Contains(o.err, "Error occured while accessing database of passwords.")) << name << ": " << o.err;
+        EXPECT_TRUE(Contains(o.err, db + ": " + std::strerror(EACCES))) << name << ": " << o.err;
+        EXPECT_EQ(ReadBytes(db), database) << name;
+        EXPECT_EQ(io.List(), beside) << name;
+        EXPECT_EQ(work.List(), files) << name;
+        EXPECT_EQ(ReadBytes(work / "b.txt"), b) << name;
+        EXPECT_EQ(ReadBytes(work / "a.txt.cry"), aCry) << name;
+    }
+#endif
+}

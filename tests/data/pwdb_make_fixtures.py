@@ -9,10 +9,15 @@ plain 0000 0001 0002 0003 -> 11FB ED2B 0198 6DE5) and the checksum's check value
 again byte for byte.
 
 Run from the repository root: python3 tests/data/pwdb_make_fixtures.py
+
+With --seeds DIR MASTER it writes the same kinds of database into DIR, all under MASTER, as seeds
+for the fuzz target of the database reader (which opens them with its own master password), the
+long one short enough for the fuzzer's input length.
 """
 
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -114,25 +119,35 @@ def lines(entries):
     return b"".join(e + b"\r\n" for e in entries)
 
 
-def write(name, data):
-    with open(os.path.join(HERE, name), "wb") as f:
-        f.write(data)
+def write_all(folder, master, long_master, many, long_name):
+    def write(name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    THREE = [b"/srv/Alpha.doc=first-Pass", b"/srv/beta.doc=x=y=z", b"/srv/GAMMA/x.pdf=Third pass 3"]
+    three = database(master, lines(THREE))
+    write("pwdb_three_entries.key", three)
+
+    MANY = [b"/archive/f%04d.bin=pw-%04d-secret" % (i, i) for i in range(many)]
+    MANY.append("/archive/Ü.txt=".encode("utf-8") + "pässwört".encode("cp1252"))
+    write(long_name, database(long_master, lines(MANY)))
+
+    write("pwdb_empty.key", database(master, b""))
+
+    write("pwdb_bad_magic.key", b"PT97" + three[4:])
+    write("pwdb_short_header.key", three[:13])
+    altered = bytearray(three)
+    altered[14 + 10] ^= 0x01
+    write("pwdb_altered_body.key", bytes(altered))
+    write("pwdb_cut_body.key", three[:-3])
+    write("pwdb_long_plain_length.key", three[:4] + struct.pack("<I", len(three) - 14 + 1) + three[8:])
 
 
-THREE = [b"/srv/Alpha.doc=first-Pass", b"/srv/beta.doc=x=y=z", b"/srv/GAMMA/x.pdf=Third pass 3"]
-three = database(b"Kelvane-Master", lines(THREE))
-write("pwdb_three_entries.key", three)
-
-MANY = [b"/archive/f%04d.bin=pw-%04d-secret" % (i, i) for i in range(400)]
-MANY.append("/archive/Ü.txt=".encode("utf-8") + "pässwört".encode("cp1252"))
-write("pwdb_long_master.key", database(b"a-master-password-longer-than-16", lines(MANY)))
-
-write("pwdb_empty.key", database(b"Kelvane-Master", b""))
-
-write("pwdb_bad_magic.key", b"PT97" + three[4:])
-write("pwdb_short_header.key", three[:13])
-altered = bytearray(three)
-altered[14 + 10] ^= 0x01
-write("pwdb_altered_body.key", bytes(altered))
-write("pwdb_cut_body.key", three[:-3])
-write("pwdb_long_plain_length.key", three[:4] + struct.pack("<I", len(three) - 14 + 1) + three[8:])
+if len(sys.argv) == 4 and sys.argv[1] == "--seeds":
+    # Two chunks of text, under 12,000 bytes in all.
+    seed_master = sys.argv[3].encode("utf-8")
+    write_all(sys.argv[2], seed_master, seed_master, 300, "pwdb_two_chunks.key")
+elif len(sys.argv) == 1:
+    write_all(HERE, b"Kelvane-Master", b"a-master-password-longer-than-16", 400, "pwdb_long_master.key")
+else:
+    sys.exit("usage: pwdb_make_fixtures.py [--seeds DIR MASTER]")

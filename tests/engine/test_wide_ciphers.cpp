@@ -85,23 +85,67 @@ TEST_P(WideCiphers, LevelIsSelectable)
     EXPECT_EQ(SimdActiveLevel(), GetParam());
 }
 
-TEST_P(WideCiphers, IdeaEqualsOneBlockAtATime)
+// One cipher's many-block form against its one-block form: each keyed from `key` for `direction`
+// (0 and 1) and run over `blocks` blocks, `one` a block at a time and `wide` all at once.
+struct WideCase
+{
+    const char* name;
+    std::size_t keyLength;
+    unsigned seed;
+    void (*run)(const Bytes& key, int direction, std::size_t blocks, Bytes& one, Bytes& wide);
+};
+
+const WideCase kWideCases[] = {
+    // Enciphering and deciphering subkeys.
+    {"IDEA", 16, 1701,
+     [](const Bytes& key, int direction, std::size_t blocks, Bytes& one, Bytes& wide) {
+         IdeaKeySchedule schedule, inverse;
+         IdeaExpandKey(key.data(), schedule);
+         IdeaInvertKey(schedule, inverse);
+         const IdeaKeySchedule& s = direction == 0 ? schedule : inverse;
+         for (std::size_t i = 0; i < blocks; ++i)
+             IdeaBlock(&one[8 * i], &one[8 * i], s);
+         IdeaBlocksWide(s, wide.data(), blocks);
+     }},
+    {"DES", 8, 4603,
+     [](const Bytes& key, int direction, std::size_t blocks, Bytes& one, Bytes& wide) {
+         DesSchedule schedule;
+         DesMakeSchedule(schedule, key.data(), direction);
+         DesSliceKeys keys;
+         DesSliceKeysMake(keys, schedule);
+         for (std::size_t i = 0; i < blocks; ++i)
+             DesBlock(schedule, &one[8 * i]);
+         DesBlocksWide(keys, wide.data(), blocks);
+     }},
+    // EDE as the engine builds it: (K1 enc, K2 dec, K3 enc) and, deciphering, (K3 dec, K2 enc, K1 dec).
+    {"Triple DES", 24, 2718,
+     [](const Bytes& key, int decipher, std::size_t blocks, Bytes& one, Bytes& wide) {
+         DesSchedule s[3];
+         DesMakeSchedule(s[0], key.data() + (decipher ? 16 : 0), decipher);
+         DesMakeSchedule(s[1], key.data() + 8, 1 - decipher);
+         DesMakeSchedule(s[2], key.data() + (decipher ? 0 : 16), decipher);
+         DesSliceKeys keys;
+         DesSliceKeysMake(keys, s[0], s[1], s[2]);
+         for (std::size_t i = 0; i < blocks; ++i)
+             DesBlock3(s[0], s[1], s[2], &one[8 * i]);
+         DesBlocksWide(keys, wide.data(), blocks);
+     }},
+};
+
+TEST_P(WideCiphers, EachEqualsOneBlockAtATime)
 {
     LevelGuard guard(GetParam());
-    std::mt19937_64 random(1701 + static_cast<unsigned>(GetParam()));
-    for (const std::size_t blocks : Lengths(random)) {
-        const Bytes key = RandomBytes(random, 16);
-        IdeaKeySchedule schedule, inverse;
-        IdeaExpandKey(key.data(), schedule);
-        IdeaInvertKey(schedule, inverse);
-        const Bytes data = RandomBytes(random, 8 * blocks);
-        for (const IdeaKeySchedule* s : {&schedule, &inverse}) {
-            Bytes expected = data;
-            for (std::size_t i = 0; i < blocks; ++i)
-                IdeaBlock(&expected[8 * i], &expected[8 * i], *s);
-            Bytes wide = data;
-            IdeaBlocksWide(*s, wide.data(), blocks);
-            ASSERT_EQ(wide, expected) << blocks << " blocks";
+    for (const WideCase& c : kWideCases) {
+        std::mt19937_64 random(c.seed + static_cast<unsigned>(GetParam()));
+        for (const std::size_t blocks : Lengths(random)) {
+            const Bytes key = RandomBytes(random, c.keyLength);
+            const Bytes data = RandomBytes(random, 8 * blocks);
+            for (int direction = 0; direction < 2; ++direction) {
+                Bytes one = data;
+                Bytes wide = data;
+                c.run(key, direction, blocks, one, wide);
+                ASSERT_EQ(wide, one) << c.name << ", " << blocks << " blocks, direction " << direction;
+            }
         }
     }
 }
@@ -125,53 +169,6 @@ TEST_P(WideCiphers, IdeaMultiplicationEdgeWords)
             IdeaBlock(&expected[8 * i], &expected[8 * i], schedule);
         IdeaBlocksWide(schedule, data.data(), 512);
         ASSERT_EQ(data, expected) << "pattern " << k;
-    }
-}
-
-TEST_P(WideCiphers, DesEqualsOneBlockAtATime)
-{
-    LevelGuard guard(GetParam());
-    std::mt19937_64 random(4603 + static_cast<unsigned>(GetParam()));
-    for (const std::size_t blocks : Lengths(random)) {
-        const Bytes key = RandomBytes(random, 8);
-        const Bytes data = RandomBytes(random, 8 * blocks);
-        for (int direction = 0; direction < 2; ++direction) {
-            DesSchedule schedule;
-            DesMakeSchedule(schedule, key.data(), direction);
-            DesSliceKeys keys;
-            DesSliceKeysMake(keys, schedule);
-            Bytes expected = data;
-            for (std::size_t i = 0; i < blocks; ++i)
-                DesBlock(schedule, &expected[8 * i]);
-            Bytes wide = data;
-            DesBlocksWide(keys, wide.data(), blocks);
-            ASSERT_EQ(wide, expected) << blocks << " blocks, direction " << direction;
-        }
-    }
-}
-
-TEST_P(WideCiphers, TripleDesEqualsOneBlockAtATime)
-{
-    LevelGuard guard(GetParam());
-    std::mt19937_64 random(2718 + static_cast<unsigned>(GetParam()));
-    for (const std::size_t blocks : Lengths(random)) {
-        const Bytes key = RandomBytes(random, 24);
-        const Bytes data = RandomBytes(random, 8 * blocks);
-        for (int decipher = 0; decipher < 2; ++decipher) {
-            DesSchedule s[3];
-            // EDE as the engine builds it: (K1 enc, K2 dec, K3 enc) and (K3 dec, K2 enc, K1 dec).
-            DesMakeSchedule(s[0], key.data() + (decipher ? 16 : 0), decipher);
-            DesMakeSchedule(s[1], key.data() + 8, 1 - decipher);
-            DesMakeSchedule(s[2], key.data() + (decipher ? 0 : 16), decipher);
-            DesSliceKeys keys;
-            DesSliceKeysMake(keys, s[0], s[1], s[2]);
-            Bytes expected = data;
-            for (std::size_t i = 0; i < blocks; ++i)
-                DesBlock3(s[0], s[1], s[2], &expected[8 * i]);
-            Bytes wide = data;
-            DesBlocksWide(keys, wide.data(), blocks);
-            ASSERT_EQ(wide, expected) << blocks << " blocks, decipher " << decipher;
-        }
     }
 }
 

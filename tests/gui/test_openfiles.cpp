@@ -963,6 +963,9 @@ private slots:
         // The switches lasted for this command line only, and so did its busy mark.
         QCOMPARE(w.window->DefaultMethod, storedMethod);
         QVERIFY(w.window->PrgState->Busy.Empty());
+        // A password stays in the engine object alone, not in the window's copy of the arguments.
+        for (const QString& argument : w.window->Arguments())
+            QVERIFY2(!argument.contains(QStringLiteral("Sec")), qPrintable(argument));
     }
 
     // "/usekeyfile" stores the password of a file it encrypts, and a later one recalls it without a prompt.

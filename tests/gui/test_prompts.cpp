@@ -20,6 +20,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const QString kTooFew = QStringLiteral("Too few characters in password.");
@@ -91,7 +94,9 @@ class FormUi : public IPasswordUi
 public:
     explicit FormUi(TMasterPwd_Form& form) : form_(form) {}
     MasterPasswordAnswer ShowMasterPasswordDialog(TKV_PwdTable& table) override { return form_.Run(table); }
-    void ShowDatabaseError(const std::string&) override {}
+    void ShowDatabaseError(const std::string& detail) override { DatabaseErrors << QString::fromStdString(detail); }
+
+    QStringList DatabaseErrors;
 
 private:
     TMasterPwd_Form& form_;
@@ -665,6 +670,41 @@ private slots:
         QCOMPARE(errors.shown, QStringList({kTooFew, kTooMany, kMismatch, QStringLiteral("Invalid password.")}));
         QVERIFY(table.Master.Entered);
         QVERIFY(form.MaskEdit1->text().isEmpty());
+    }
+
+    // A database that is there but cannot be read cannot check the master password: its error is
+    // shown, the dialog stays open, and the user goes on without the database.
+    void masterDialogTellsADatabaseThatCannotBeRead()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("pwd.db"));
+        QVERIFY(QDir().mkdir(db));
+        TMasterPwd_Form form;
+        Errors errors;
+        form.ShowError = errors.Sink();
+        FormUi formUi(form);
+        TKV_PwdTable table(formUi);
+        table.Master.Dir = db.toStdString();
+        table.Master.Store = true;
+        bool stayedOpen = false;
+        WhileShown([&] {
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            Type(form.MaskEdit1, QStringLiteral("rightpw1"));
+            QTest::keyClick(form.MaskEdit1, Qt::Key_Return);
+            Type(form.MaskEdit2, QStringLiteral("rightpw1"));
+            QTest::keyClick(form.MaskEdit2, Qt::Key_Return);
+            stayedOpen = form.isVisible();
+            QTest::keyClick(&form, Qt::Key_Escape);
+        });
+        QVERIFY(!table.PromptForMasterPassword());
+        QVERIFY(stayedOpen);
+        QVERIFY(errors.shown.isEmpty());
+        QCOMPARE(formUi.DatabaseErrors,
+                 QStringList{db + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(EISDIR))});
+        QVERIFY(!table.Master.Entered);
+        QVERIFY(table.Master.Password.empty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("pwd.db")});
     }
 
     void masterDialogNotNowAndNotAtAll()

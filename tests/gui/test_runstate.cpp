@@ -139,47 +139,54 @@ private slots:
         QVERIFY(cryptor.Files.isEmpty());
     }
 
-    void gridLayoutIdle()
+    // Idle, the Crypted list ends level with the tree and each bar is tucked into its list's
+    // bottom; busy, the lists leave room for the bars just under them. Widths follow the panels.
+    void gridLayout_data()
     {
+        QTest::addColumn<int>("dirWidth");
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<int>("treeWidth");
+        QTest::addColumn<int>("listWidth");
+        QTest::addColumn<int>("plainHeight");
+        QTest::addColumn<int>("cryptedHeight");
+        // The tree is 291 high in a panel of 331 in every row.
+        QTest::newRow("idle") << 190 << 387 << false << 182 << 375 << 131 << 130;
+        QTest::newRow("busy") << 190 << 387 << true << 182 << 375 << 291 - 58 - 116 << 116;
+        QTest::newRow("narrow") << 40 << 50 << false << 32 << 38 << 131 << 130;
+    }
+
+    void gridLayout()
+    {
+        QFETCH(int, dirWidth);
+        QFETCH(int, gridWidth);
+        QFETCH(bool, busy);
+        QFETCH(int, treeWidth);
+        QFETCH(int, listWidth);
+        QFETCH(int, plainHeight);
+        QFETCH(int, cryptedHeight);
         TKV_GridInput in;
-        in.DirPanelWidth = 190;
+        in.DirPanelWidth = dirWidth;
         in.DirPanelHeight = 331;
-        in.GridPanelWidth = 387;
+        in.GridPanelWidth = gridWidth;
+        in.Busy = busy;
         const TKV_GridLayout out = GridLayout(in);
+        QCOMPARE(out.TreeWidth, treeWidth);
+        QCOMPARE(out.ListWidth, listWidth);
         QCOMPARE(out.TreeHeight, 291);
-        QCOMPARE(out.CryptedHeight, 130);
-        QCOMPARE(out.PlainHeight, 131);
-        QCOMPARE(out.CryptedTop + out.CryptedHeight, in.TreeTop + out.TreeHeight);
+        QCOMPARE(out.PlainHeight, plainHeight);
+        QCOMPARE(out.CryptedHeight, cryptedHeight);
         QCOMPARE(out.ClosedImageTop, out.CryptedTop - 24);
         QCOMPARE(out.CryptedLabelTop, out.ClosedImageTop + 4);
-        QCOMPARE(out.ProgressBar1Top, in.PlainTop + out.PlainHeight - in.BarHeight);
-        QCOMPARE(out.ProgressBar2Top, out.CryptedTop + out.CryptedHeight - in.BarHeight);
-        QCOMPARE(out.TreeWidth, 182);
-        QCOMPARE(out.ListWidth, 375);
-    }
-
-    void gridLayoutBusy()
-    {
-        TKV_GridInput in;
-        in.DirPanelHeight = 331;
-        in.Busy = true;
-        const TKV_GridLayout out = GridLayout(in);
-        QCOMPARE(out.CryptedHeight, 116);
-        QCOMPARE(out.CryptedTop + out.CryptedHeight, in.TreeTop + out.TreeHeight - 14);
-        QCOMPARE(out.ProgressBar1Top, in.PlainTop + out.PlainHeight + 4);
-        QCOMPARE(out.ProgressBar2Top, out.CryptedTop + out.CryptedHeight + 4);
-        QCOMPARE(out.PlainHeight, 291 - 58 - 116);
-    }
-
-    void gridLayoutNarrow()
-    {
-        TKV_GridInput in;
-        in.DirPanelWidth = 40;
-        in.GridPanelWidth = 50;
-        in.DirPanelHeight = 331;
-        const TKV_GridLayout out = GridLayout(in);
-        QCOMPARE(out.TreeWidth, 32);
-        QCOMPARE(out.ListWidth, 38);
+        if (busy) {
+            QCOMPARE(out.CryptedTop + out.CryptedHeight, in.TreeTop + out.TreeHeight - 14);
+            QCOMPARE(out.ProgressBar1Top, in.PlainTop + out.PlainHeight + 4);
+            QCOMPARE(out.ProgressBar2Top, out.CryptedTop + out.CryptedHeight + 4);
+        } else {
+            QCOMPARE(out.CryptedTop + out.CryptedHeight, in.TreeTop + out.TreeHeight);
+            QCOMPARE(out.ProgressBar1Top, in.PlainTop + out.PlainHeight - in.BarHeight);
+            QCOMPARE(out.ProgressBar2Top, out.CryptedTop + out.CryptedHeight - in.BarHeight);
+        }
     }
 };
 

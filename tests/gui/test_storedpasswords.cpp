@@ -14,6 +14,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const char kMaster[] = "master-pass";
@@ -379,6 +382,23 @@ private slots:
         ui.ExpectDatabaseError(QPath(s.master.Dir) + QStringLiteral(": the file is not a database of passwords"));
         s.win.StoredPwd_MenuItemClick();
         QCOMPARE(ui.Pending(), 0);
+    }
+
+    // A database that is there but cannot be read is told at the master password, which it cannot
+    // check; nothing is listed and nothing is made there.
+    void aDatabaseThatCannotBeReadIsToldAtTheMasterPassword()
+    {
+        TKV_ScriptedInteraction ui;
+        StoredWindow s(ui);
+        QVERIFY(QDir().mkdir(QPath(s.master.Dir)));
+        ui.ExpectMasterPassword(MasterPasswordAnswer::Submitted, QString::fromLatin1(kMaster));
+        ui.ExpectDatabaseError(QPath(s.master.Dir) + QStringLiteral(": ") +
+                               QString::fromLocal8Bit(std::strerror(EISDIR)));
+        s.win.StoredPwd_MenuItemClick();
+        QCOMPARE(ui.Pending(), 0);
+        QVERIFY(!s.master.Entered);
+        QVERIFY(QFileInfo(QPath(s.master.Dir)).isDir());
+        QVERIFY(!Exists(QPath(s.master.Dir) + QStringLiteral(".lock")));
     }
 
     // An entered master password is not asked for again; an expired one is.

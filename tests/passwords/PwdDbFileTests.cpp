@@ -46,7 +46,8 @@ TEST_P(SaveLayout, WritesTheFileByteForByteAndReadsItBack)
 
     const Bytes written = ReadBytes(db);
     EXPECT_EQ(written.size(), c.fileSize);
-    EXPECT_EQ(written[4] | written[5] << 8, static_cast<int>(TableText(c.lines).size()));
+    EXPECT_EQ(written[4] | written[5] << 8 | written[6] << 16 | written[7] << 24,
+              static_cast<int>(TableText(c.lines).size()));
     EXPECT_EQ(written, BuildDatabase(c.master, TableText(c.lines)));
     EXPECT_EQ(table.Master.PwdLength, static_cast<std::int32_t>(std::min<std::size_t>(c.master.size(), 16)));
 
@@ -63,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"PaddedToOneChunk", "Kelvane-Master", {LineOfTextLength(10232)}, 14 + 10240},
                       LayoutCase{"PaddedToOneChunkFromAbove", "Kelvane-Master", {LineOfTextLength(10239)}, 14 + 10240},
                       LayoutCase{"OverOneChunk", "Kelvane-Master", {LineOfTextLength(10240)}, 14 + 10248},
+                      // Read back with the checksum summed on a second thread, as a large file is.
+                      LayoutCase{"ManyChunks", "Kelvane-Master", {LineOfTextLength(300000)}, 14 + 300008},
                       LayoutCase{"ShortestMasterPassword", "sixsix", {"/x/y.txt=pw"}, 14 + 16},
                       LayoutCase{"MasterPasswordOfSixteen", "0123456789abcdef", {"/x/y.txt=pw"}, 14 + 16},
                       LayoutCase{"MasterPasswordOverSixteen", "0123456789abcdef-and-more", {"/x/y.txt=pw"}, 14 + 16}),
@@ -325,9 +328,10 @@ TEST_F(TableTest, PathsThatCannotServe)
     table.Master.Dir = dir.Path("missing/passwords.key");
     EXPECT_EQ(table.SaveTable(), kResultCannotCreate);
 
+    // A folder is there: it is no database, and no database not made yet either.
     std::filesystem::create_directory(db);
     table.Master.Dir = db;
-    EXPECT_EQ(table.LoadTable(true), kResultCannotOpen);
+    EXPECT_EQ(table.LoadTable(true), kResultReadFailed);
     EXPECT_EQ(table.SaveTable(), kResultCannotCreate);
     EXPECT_TRUE(std::filesystem::is_directory(db));
 }
@@ -370,7 +374,7 @@ TEST_F(TableTest, AFifoAtThePathIsRefusedWithoutWaitingForAWriter)
 #else
     ASSERT_EQ(::mkfifo(db.c_str(), 0600), 0);
     table.Master.SetPassword(kMaster);
-    EXPECT_EQ(table.LoadTable(false), kResultCannotOpen);
+    EXPECT_EQ(table.LoadTable(false), kResultReadFailed);
     EXPECT_EQ(table.FailureDetail(), db + ": Invalid argument");
 #endif
 }

@@ -80,7 +80,8 @@ public:
     }
 
     // The next dialog submits the texts in turn like a user retyping; it closes with Submitted on the
-    // first one not refused as wrong, or with `otherwise` when all were refused (or none given).
+    // first one that does not keep it open (a wrong password, a database that cannot be read), or with
+    // `otherwise` when all were refused (or none given).
     void ExpectDialog(std::vector<std::string> submissions,
                       MasterPasswordAnswer otherwise = MasterPasswordAnswer::NotNow)
     {
@@ -99,7 +100,7 @@ public:
         for (std::size_t i = 0; i < step.submissions.size(); ++i) {
             const int code = table.SubmitMasterPassword(step.submissions[i]);
             SubmitCodes.push_back(code);
-            if (code != kResultWrongPassword) {
+            if (!TKV_PwdTable::SubmitKeepsDialogOpen(code)) {
                 if (i + 1 != step.submissions.size()) ADD_FAILURE() << "scripted submissions left unused";
                 return MasterPasswordAnswer::Submitted;
             }

@@ -7,6 +7,9 @@
 #if defined(_WIN32)
 #include "SourceFile.h"
 #else
+#include "../common/DeepFolder.h"
+
+#include <climits>
 #include <sys/stat.h>
 #endif
 
@@ -216,6 +219,37 @@ TEST_F(StoredNames, PruneRemovesTheNamesWhoseContainerIsGoneAndKeepsThoseNoOneCa
     ASSERT_EQ(table.PruneStoredNames(removal), kResultOk);
     EXPECT_TRUE(removal.Removed.empty());
     EXPECT_EQ(InodeOf(db), before);
+}
+
+// A container whose full path is longer than the system takes whole is there all the same: it is
+// looked up folder by folder. A name no file system could hold cannot be checked, and stays.
+TEST_F(StoredNames, PruneLooksUpLongPathsFolderByFolder)
+{
+#if defined(_WIN32)
+    KELVANE_POSIX_ONLY("PATH_MAX and NAME_MAX");
+#else
+    const deepfolder::DeepFolder deep(dir.Path(""));
+    ASSERT_GT(deep.Path().size(), static_cast<std::size_t>(PATH_MAX));
+    deep.Write("kept.cry", ToBytes("container"));
+    const std::string kept = deep.Path("kept");
+    const std::string gone = deep.Path("gone");
+    const std::string tooLong = deep.Path(std::string(NAME_MAX, 'n'));
+    WriteDatabase({kept + "=1", gone + "=2", tooLong + "=3"});
+    EnterMaster();
+
+    EXPECT_EQ(ContainerOf(kept), ContainerState::Present);
+    EXPECT_EQ(ContainerOf(gone), ContainerState::Missing);
+    EXPECT_EQ(ContainerOf(tooLong), ContainerState::Unknown);
+    std::vector<StoredName> names;
+    ASSERT_EQ(table.ListStoredNames(names), kResultOk);
+    ASSERT_EQ(names.size(), 3u);
+
+    NameRemoval removal;
+    ASSERT_EQ(table.PruneStoredNames(removal), kResultOk);
+    EXPECT_EQ(removal.Removed, std::vector<std::string>{gone});
+    EXPECT_EQ(removal.Unchecked, std::vector<std::string>{tooLong});
+    EXPECT_EQ(DatabaseLines(), (std::vector<std::string>{kept + "=1", tooLong + "=3"}));
+#endif
 }
 
 enum class NamesOp
