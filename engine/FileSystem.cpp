@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileSystem.h"
 
+#include "TestSeams.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +54,19 @@ bool WriteFully(int fd, const void* data, std::size_t count, long long offset = 
         count -= static_cast<std::size_t>(n);
         if (offset >= 0) offset += n;
     }
+    return true;
+}
+
+// False (errno set) when a test makes this write fail; always true in the programs users run.
+bool SeamAllowsWrite([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t count) noexcept
+{
+#if defined(KELVANE_TEST_SEAMS)
+    if (testseams::WriteTap != nullptr) testseams::WriteTap(data, count);
+    if (testseams::WriteFails(count)) {
+        errno = ENOSPC; // as on a full disk
+        return false;
+    }
+#endif
     return true;
 }
 
@@ -162,8 +177,14 @@ ReplacementFile::~ReplacementFile()
     Discard();
 }
 
-bool ReplacementFile::Open(const std::string& finalPath, bool plainData, bool allowUnnamed)
+bool ReplacementFile::Open(const std::string& finalPath, bool plainData)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    // Tests take the path of systems without O_TMPFILE.
+    const bool allowUnnamed = !testseams::NamedTemporaryOnly();
+#else
+    constexpr bool allowUnnamed = true;
+#endif
     Discard();
     // The final name must be free for a file or hold one: a directory there could never be replaced.
     if (const FileKind kind = GetFileKind(finalPath); kind == FileKind::Directory) {
@@ -197,26 +218,14 @@ bool ReplacementFile::Open(const std::string& finalPath, bool plainData, bool al
     return false;
 }
 
-bool ReplacementFile::InjectedFault(std::size_t count) noexcept
-{
-    if (failWriteAfter_ >= 0 && written_ + static_cast<long long>(count) > failWriteAfter_) {
-        errno = ENOSPC;
-        return true;
-    }
-    written_ += static_cast<long long>(count);
-    return false;
-}
-
 bool ReplacementFile::WriteAll(const void* data, std::size_t count)
 {
-    if (WriteTap != nullptr) WriteTap(data, count);
-    return fd_ >= 0 && !InjectedFault(count) && WriteFully(fd_, data, count);
+    return fd_ >= 0 && SeamAllowsWrite(data, count) && WriteFully(fd_, data, count);
 }
 
 bool ReplacementFile::WriteAt(const void* data, std::size_t count, long long offset)
 {
-    if (WriteTap != nullptr) WriteTap(data, count);
-    return fd_ >= 0 && offset >= 0 && !InjectedFault(count) && WriteFully(fd_, data, count, offset);
+    return fd_ >= 0 && offset >= 0 && SeamAllowsWrite(data, count) && WriteFully(fd_, data, count, offset);
 }
 
 ReplacementFile::CommitResult ReplacementFile::Commit(bool mayReplace, int finalMode)

@@ -92,9 +92,8 @@ public:
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
     // Creates the temporary file for `finalPath`. `plainData` creates it owner-only and makes every
-    // removal of it overwrite it first. `allowUnnamed` false always uses a named temporary file (the
-    // path taken where O_TMPFILE is missing; tests force it). Returns false (errno set) on failure.
-    bool Open(const std::string& finalPath, bool plainData, bool allowUnnamed = true);
+    // removal of it overwrite it first. Returns false (errno set) on failure.
+    bool Open(const std::string& finalPath, bool plainData);
 #if !defined(_WIN32)
     int Descriptor() const noexcept
     {
@@ -105,15 +104,6 @@ public:
     bool WriteAll(const void* data, std::size_t count);
     // Writes all bytes at `offset` without moving the current offset.
     bool WriteAt(const void* data, std::size_t count, long long offset);
-    // Test seam: a write that would take the bytes written past `bytes` (>= 0) fails with ENOSPC,
-    // writing nothing, as on a full disk.
-    void FailWritesAfter(long long bytes) noexcept
-    {
-        failWriteAfter_ = bytes;
-    }
-    // Test seam: when set, sees every buffer any ReplacementFile is about to write (the engine's one
-    // way of writing a file), so tests can tell which bytes ever reach a file. Null in the program.
-    static inline void (*WriteTap)(const void* data, std::size_t count) = nullptr;
     // `finalMode` (permission bits, or -1 to keep the creation mode) is set before the file gets
     // its final name.
     CommitResult Commit(bool mayReplace, int finalMode = -1);
@@ -134,8 +124,4 @@ private:
     std::string finalPath_;
     std::string tempPath_; // empty while the file has no name
     bool plainData_ = false;
-    long long failWriteAfter_ = -1;
-    long long written_ = 0;
-
-    bool InjectedFault(std::size_t count) noexcept;
 };

@@ -3,6 +3,8 @@
 // A reparse point (symbolic link, junction, mount point) counts as a link and is never followed.
 #include "FileSystem.h"
 
+#include "TestSeams.h"
+
 #include "WinText.h"
 
 #include "WindowsHeader.h"
@@ -99,6 +101,19 @@ bool Move(const std::string& from, const std::string& to, bool mayReplace)
     if (readOnlyLifted != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(wideTo.c_str(), readOnlyLifted);
     SetErrnoFromWin32(error);
     return false;
+}
+
+// False (errno set) when a test makes this write fail; always true in the programs users run.
+bool SeamAllowsWrite([[maybe_unused]] const void* data, [[maybe_unused]] std::size_t count) noexcept
+{
+#if defined(KELVANE_TEST_SEAMS)
+    if (testseams::WriteTap != nullptr) testseams::WriteTap(data, count);
+    if (testseams::WriteFails(count)) {
+        errno = ENOSPC; // as on a full disk
+        return false;
+    }
+#endif
+    return true;
 }
 
 } // namespace
@@ -210,7 +225,7 @@ ReplacementFile::~ReplacementFile()
     Discard();
 }
 
-bool ReplacementFile::Open(const std::string& finalPath, bool plainData, bool)
+bool ReplacementFile::Open(const std::string& finalPath, bool plainData)
 {
     Discard();
     if (const FileKind kind = GetFileKind(finalPath); kind == FileKind::Directory) {
@@ -242,26 +257,14 @@ bool ReplacementFile::Open(const std::string& finalPath, bool plainData, bool)
     return false;
 }
 
-bool ReplacementFile::InjectedFault(std::size_t count) noexcept
-{
-    if (failWriteAfter_ >= 0 && written_ + static_cast<long long>(count) > failWriteAfter_) {
-        errno = ENOSPC;
-        return true;
-    }
-    written_ += static_cast<long long>(count);
-    return false;
-}
-
 bool ReplacementFile::WriteAll(const void* data, std::size_t count)
 {
-    if (WriteTap != nullptr) WriteTap(data, count);
-    return handle_ != nullptr && !InjectedFault(count) && WriteFully(handle_, data, count);
+    return handle_ != nullptr && SeamAllowsWrite(data, count) && WriteFully(handle_, data, count);
 }
 
 bool ReplacementFile::WriteAt(const void* data, std::size_t count, long long offset)
 {
-    if (WriteTap != nullptr) WriteTap(data, count);
-    if (handle_ == nullptr || offset < 0 || InjectedFault(count)) return false;
+    if (handle_ == nullptr || offset < 0 || !SeamAllowsWrite(data, count)) return false;
     // A positioned write moves the offset of a synchronous handle; the current one is put back.
     LARGE_INTEGER zero{}, current{}, target{};
     target.QuadPart = offset;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SourceFile.h"
 
+#include "TestSeams.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,10 +79,12 @@ bool SourceFile::UnchangedSinceOpen(FileIdentity& now) const
 std::size_t SourceFile::Read(void* data, std::size_t count)
 {
     errno = 0;
-    if (failReadAfter_ >= 0 && done_ + static_cast<long long>(count) > failReadAfter_) {
-        errno = EIO;
+#if defined(KELVANE_TEST_SEAMS)
+    if (testseams::ReadFails(count)) {
+        errno = EIO; // as a bad sector would
         return 0;
     }
+#endif
     auto* p = static_cast<unsigned char*>(data);
     std::size_t got = 0;
     while (got < count) {
@@ -93,6 +97,8 @@ std::size_t SourceFile::Read(void* data, std::size_t count)
         }
         got += static_cast<std::size_t>(n);
     }
-    done_ += static_cast<long long>(got);
+#if defined(KELVANE_TEST_SEAMS)
+    testseams::BytesRead(got);
+#endif
     return got;
 }

@@ -38,9 +38,7 @@ public:
         Follow,
     };
 
-    // `failReadAfter` >= 0 makes every read that would take the total past that many bytes fail
-    // with EIO, as a bad sector would (a test seam).
-    explicit SourceFile(long long failReadAfter = -1) noexcept : failReadAfter_(failReadAfter) {}
+    SourceFile() = default;
     ~SourceFile();
     SourceFile(const SourceFile&) = delete;
     SourceFile& operator=(const SourceFile&) = delete;
@@ -86,6 +84,4 @@ private:
     unsigned group_ = 0;
     unsigned long long links_ = 0;
     bool notRegular_ = false;
-    long long failReadAfter_;
-    long long done_ = 0;
 };

@@ -3,6 +3,8 @@
 // version is its size and last-write time.
 #include "SourceFile.h"
 
+#include "TestSeams.h"
+
 #include "WinText.h"
 
 #include "WindowsHeader.h"
@@ -120,10 +122,12 @@ bool SourceFile::UnchangedSinceOpen(FileIdentity& now) const
 std::size_t SourceFile::Read(void* data, std::size_t count)
 {
     errno = 0;
-    if (failReadAfter_ >= 0 && done_ + static_cast<long long>(count) > failReadAfter_) {
-        errno = EIO;
+#if defined(KELVANE_TEST_SEAMS)
+    if (testseams::ReadFails(count)) {
+        errno = EIO; // as a bad sector would
         return 0;
     }
+#endif
     auto* p = static_cast<unsigned char*>(data);
     std::size_t got = 0;
     HANDLE handle = handle_;
@@ -141,6 +145,8 @@ std::size_t SourceFile::Read(void* data, std::size_t count)
         }
         got += n;
     }
-    done_ += static_cast<long long>(got);
+#if defined(KELVANE_TEST_SEAMS)
+    testseams::BytesRead(got);
+#endif
     return got;
 }

@@ -13,6 +13,7 @@
 #include "Keys.h"
 #include "PasswordText.h"
 #include "ResultCodes.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -238,7 +239,12 @@ int DecipherData(TKV_Pwd& pwd, SourceFile& source, BlockTransform& transform, co
 
 } // namespace
 
-TKV_Pwd::~TKV_Pwd() = default;
+TKV_Pwd::~TKV_Pwd()
+{
+#if defined(KELVANE_TEST_SEAMS)
+    testseams::Forget(*this);
+#endif
+}
 
 void TKV_Pwd::SetPassword(std::string_view text)
 {
@@ -270,6 +276,9 @@ int TKV_Pwd::CheckSourceUnchanged() const
 
 int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplace)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
     sourceName_ = fileName;
@@ -281,7 +290,7 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     const int usable = std::min<int>(PwdLength, static_cast<int>(Password.size()));
     if (usable <= 0) return kResultNoPassword;
 
-    SourceFile source(Faults.failReadAfter);
+    SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
     const long long size = source.Size();
     if (size > kMaxPlainSize) return kResultTooLarge;
@@ -290,8 +299,7 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     if (!NameFitsItsDirectory(target)) return kResultNameTooLong;
 
     ReplacementFile output;
-    if (!output.Open(target, false, !Faults.namedTemporary)) return kResultCannotCreate;
-    output.FailWritesAfter(Faults.failWriteAfter);
+    if (!output.Open(target, false)) return kResultCannotCreate;
 
     SecretBytes chunk;
     if (AllocateChunk(chunk) == nullptr) return kResultNoMemory;
@@ -352,6 +360,9 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
 
 int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
     sourceName_ = fileName;
@@ -362,12 +373,11 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
     const std::string target = fileName.substr(0, fileName.size() - 4);
     if (target.back() == '/' || GetFileKind(target) == FileKind::Directory) return kResultCannotCreate;
 
-    SourceFile source(Faults.failReadAfter);
+    SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
 
     ReplacementFile output;
-    if (!output.Open(target, true, !Faults.namedTemporary)) return kResultCannotCreate;
-    output.FailWritesAfter(Faults.failWriteAfter);
+    if (!output.Open(target, true)) return kResultCannotCreate;
 
     Workspace w;
     OpenedContainer c;
@@ -395,12 +405,15 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
 
 int TKV_Pwd::VerifyFile(const std::string& fileName)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
     sourceName_ = fileName;
     sourceRead_ = {};
     sourceEncrypted_ = true;
-    SourceFile source(Faults.failReadAfter);
+    SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
 
     Workspace w;
@@ -423,6 +436,9 @@ int TKV_Pwd::VerifyFile(const std::string& fileName)
 
 int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPassword, int newMethod)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
     sourceName_ = fileName;
@@ -432,15 +448,14 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
     if (info == nullptr) return kResultUnknownMethod;
     if (newPassword.empty()) return kResultNoPassword;
 
-    SourceFile source(Faults.failReadAfter);
+    SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
     // A rename gives the new container this name only; the others would keep the old password.
     if (source.LinkCount() > 1) return kResultHasOtherNames;
 
     // The new container is written beside the old one and takes its name only at the end.
     ReplacementFile output;
-    if (!output.Open(fileName, false, !Faults.namedTemporary)) return kResultCannotCreate;
-    output.FailWritesAfter(Faults.failWriteAfter);
+    if (!output.Open(fileName, false)) return kResultCannotCreate;
 
     Workspace w;
     OpenedContainer c;

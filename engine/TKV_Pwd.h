@@ -11,17 +11,6 @@
 #include <string>
 #include <string_view>
 
-// Test seam: makes the file layer fail after a number of bytes, as a full disk or a bad sector
-// would (SourceFile and ReplacementFile count them). Negative values mean "never". The master
-// password's copy does the same for the password database.
-struct EngineFaults
-{
-    long long failReadAfter = -1;
-    long long failWriteAfter = -1;
-    // Writes through a named temporary file, as on file systems without unnamed ones.
-    bool namedTemporary = false;
-};
-
 class TKV_Pwd
 {
 public:
@@ -50,8 +39,6 @@ public:
     // user interface process its pending messages, made after every chunk. Both may be unset.
     const std::atomic<bool>* Abort = nullptr;
     std::function<void()> ProcessMessages;
-
-    EngineFaults Faults;
 
     // Takes password text (UTF-8), turns it into bytes by the program's one rule and holds it
     // scrambled; sets PwdLength to the byte count. Does not touch Entered.

@@ -20,6 +20,7 @@
 #include "PwdDbLock.h"
 #include "ResultCodes.h"
 #include "SourceFile.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <array>
@@ -140,7 +141,10 @@ int TKV_PwdTable::LockForUpdate(PwdDbLock& lock)
 int TKV_PwdTable::Load(bool readBody)
 {
     try {
-        SourceFile file(Master.Faults.failReadAfter);
+#if defined(KELVANE_TEST_SEAMS)
+        const testseams::FaultScope faults(Master);
+#endif
+        SourceFile file;
         if (Master.Dir.empty()) return Failed(kResultCannotOpen, kNoPathText);
         // Through a link at the path, as saving writes through it.
         if (!file.Open(Master.Dir, SourceFile::Links::Follow)) return FailedWithErrno(kResultCannotOpen);
@@ -216,6 +220,9 @@ int TKV_PwdTable::Load(bool readBody)
 int TKV_PwdTable::Save()
 {
     try {
+#if defined(KELVANE_TEST_SEAMS)
+        const testseams::FaultScope faults(Master);
+#endif
         ReplacementFile file;
         std::string target;
         std::string reason;
@@ -223,7 +230,6 @@ int TKV_PwdTable::Save()
             return Failed(code, std::move(reason));
         SetDatabaseMode(file, target);
 
-        file.FailWritesAfter(Master.Faults.failWriteAfter);
         // errno stays 0 for a failure the system gives no reason for.
         const auto write = [&](const void* data, std::size_t count, long long offset) {
             errno = 0;

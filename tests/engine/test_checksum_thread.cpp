@@ -5,6 +5,7 @@
 #include "ChecksumThread.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
@@ -153,18 +154,18 @@ TEST_P(LargeFiles, ReadAndWriteFaultsMidFile)
     WriteBytes(dir / "big", plain);
     ASSERT_EQ(pwd.EncryptFile(dir / "big", method, true), 0);
     std::filesystem::rename(dir / "big.cry", dir / "kept.cry");
-    pwd.Faults.failReadAfter = 300000;
+    testseams::FaultsOf(pwd).failReadAfter = 300000;
     EXPECT_EQ(pwd.EncryptFile(dir / "big", method), kResultReadFailed);
     EXPECT_FALSE(Exists(dir / "big.cry"));
-    pwd.Faults.failReadAfter = -1;
-    pwd.Faults.failWriteAfter = 300000;
+    testseams::FaultsOf(pwd).failReadAfter = -1;
+    testseams::FaultsOf(pwd).failWriteAfter = 300000;
     EXPECT_EQ(pwd.EncryptFile(dir / "big", method), kResultWriteFailed);
     EXPECT_FALSE(Exists(dir / "big.cry"));
     std::filesystem::remove(dir / "big");
     EXPECT_EQ(pwd.DecryptFile(dir / "kept.cry"), kResultWriteFailed);
     EXPECT_FALSE(Exists(dir / "kept"));
-    pwd.Faults.failWriteAfter = -1;
-    pwd.Faults.failReadAfter = 300000;
+    testseams::FaultsOf(pwd).failWriteAfter = -1;
+    testseams::FaultsOf(pwd).failReadAfter = 300000;
     EXPECT_EQ(pwd.DecryptFile(dir / "kept.cry"), kResultReadFailed);
     EXPECT_FALSE(Exists(dir / "kept"));
 }

@@ -7,6 +7,7 @@
 #include "Idea.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
@@ -523,16 +524,16 @@ TEST_F(FileEngine, ReadFaultsInBothDirections)
     const Bytes plain = Pattern(3 * kChunk + 5, 4);
     WriteBytes(dir / "p", plain);
     for (const long long after : {0LL, 100LL, kChunk, 2 * kChunk + 1}) {
-        pwd.Faults.failReadAfter = after;
+        testseams::FaultsOf(pwd).failReadAfter = after;
         EXPECT_EQ(pwd.EncryptFile(dir / "p", 4), kResultReadFailed) << after;
         ExpectNothingChanged({"p"}, dir / "p", plain);
     }
-    pwd.Faults.failReadAfter = -1;
+    testseams::FaultsOf(pwd).failReadAfter = -1;
     const Bytes c = MakeContainer(dir, 4, plain);
     std::filesystem::remove(dir / "p");
     WriteBytes(dir / "p.cry", c);
     for (const long long after : {0LL, 13LL, 34LL, 35LL + kChunk, 35LL + 3 * kChunk}) {
-        pwd.Faults.failReadAfter = after;
+        testseams::FaultsOf(pwd).failReadAfter = after;
         EXPECT_EQ(pwd.DecryptFile(dir / "p.cry"), kResultReadFailed) << after;
         ExpectNothingChanged({"p.cry"}, dir / "p.cry", c);
     }
@@ -633,16 +634,16 @@ TEST_F(FileEngine, WriteFaultsInBothDirections)
     const Bytes plain = Pattern(3 * kChunk + 9, 10);
     WriteBytes(dir / "p", plain);
     for (const long long after : {0LL, 34LL, 35LL + kChunk, 35LL + 3 * kChunk}) {
-        pwd.Faults.failWriteAfter = after;
+        testseams::FaultsOf(pwd).failWriteAfter = after;
         EXPECT_EQ(pwd.EncryptFile(dir / "p", 1), kResultWriteFailed) << after;
         ExpectNothingChanged({"p"}, dir / "p", plain);
     }
-    pwd.Faults.failWriteAfter = -1;
+    testseams::FaultsOf(pwd).failWriteAfter = -1;
     const Bytes c = MakeContainer(dir, 1, plain);
     std::filesystem::remove(dir / "p");
     WriteBytes(dir / "p.cry", c);
     for (const long long after : {0LL, kChunk, 3 * kChunk}) {
-        pwd.Faults.failWriteAfter = after;
+        testseams::FaultsOf(pwd).failWriteAfter = after;
         EXPECT_EQ(pwd.DecryptFile(dir / "p.cry"), kResultWriteFailed) << after;
         ExpectNothingChanged({"p.cry"}, dir / "p.cry", c);
     }
@@ -760,8 +761,9 @@ TEST_F(FileEngine, ExistingPlainTargetSurvivesEveryFailedDecryption)
         {"wrong password", kResultWrongPassword, c, [](TKV_Pwd& p) { p.SetPassword("something else"); }},
         {"altered data", kResultDamaged, altered, [](TKV_Pwd&) {}},
         {"stopped", kResultAborted, c, [](TKV_Pwd& p) { p.Abort = &stop; }},
-        {"write fault", kResultWriteFailed, c, [](TKV_Pwd& p) { p.Faults.failWriteAfter = kChunk + 1; }},
-        {"read fault", kResultReadFailed, c, [](TKV_Pwd& p) { p.Faults.failReadAfter = 35 + kChunk + 1; }},
+        {"write fault", kResultWriteFailed, c, [](TKV_Pwd& p) { testseams::FaultsOf(p).failWriteAfter = kChunk + 1; }},
+        {"read fault", kResultReadFailed, c,
+         [](TKV_Pwd& p) { testseams::FaultsOf(p).failReadAfter = 35 + kChunk + 1; }},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.label);
@@ -783,8 +785,8 @@ TEST_F(FileEngine, ExistingContainerSurvivesEveryFailedEncryption)
     static const std::atomic<bool> stop{true};
     const std::function<void(TKV_Pwd&)> arrangements[] = {
         [](TKV_Pwd& p) { p.Abort = &stop; },
-        [](TKV_Pwd& p) { p.Faults.failWriteAfter = 35 + kChunk; },
-        [](TKV_Pwd& p) { p.Faults.failReadAfter = kChunk + 1; },
+        [](TKV_Pwd& p) { testseams::FaultsOf(p).failWriteAfter = 35 + kChunk; },
+        [](TKV_Pwd& p) { testseams::FaultsOf(p).failReadAfter = kChunk + 1; },
     };
     WriteBytes(dir / "e", plain);
     for (const auto& arrange : arrangements) {

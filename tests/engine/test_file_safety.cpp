@@ -4,6 +4,7 @@
 #include "Checksum.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
@@ -137,7 +138,7 @@ TEST_P(TargetAppearing, IsKeptUnlessReplacingWasAgreed)
     const std::string target = c.decrypting ? dir / "a" : dir / "a.cry";
     const Bytes sourceBytes = c.decrypting ? MakeContainer(dir / "a", plain) : plain;
     WriteBytes(source, sourceBytes);
-    pwd.Faults.namedTemporary = c.namedTemporary;
+    testseams::FaultsOf(pwd).namedTemporary = c.namedTemporary;
     AtFirstChunk([&] { WriteBytes(target, newcomer); });
 
     const int result = c.decrypting ? pwd.DecryptFile(source, c.mayReplace) : pwd.EncryptFile(source, 1, c.mayReplace);
@@ -288,7 +289,7 @@ TEST_P(PlainOutputMode, OwnerOnlyWhileWrittenThenTheContainers)
     const std::string container = dir / "d.cry";
     WriteBytes(container, MakeContainer(dir / "d", plain));
     ASSERT_EQ(::chmod(container.c_str(), c.containerMode), 0);
-    pwd.Faults.namedTemporary = c.namedTemporary;
+    testseams::FaultsOf(pwd).namedTemporary = c.namedTemporary;
     std::vector<std::vector<unsigned>> seen;
     pwd.ProcessMessages = [&] { seen.push_back(OutputModes(dir, container)); };
 
