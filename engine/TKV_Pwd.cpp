@@ -14,6 +14,7 @@
 #include "PasswordText.h"
 #include "ResultCodes.h"
 #include "TestSeams.h"
+#include "Wipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -271,7 +272,29 @@ void TKV_Pwd::ClearPassword() noexcept
 int TKV_Pwd::CheckSourceUnchanged() const
 {
     const int changed = sourceEncrypted_ ? kResultCryptedChanged : kResultPlainChanged;
-    return sourceRead_.known && IdentityOfRegularFile(sourceName_) == sourceRead_ ? kResultOk : changed;
+    FileIdentity now;
+    return source_ && source_->UnchangedSinceOpen(now) && source_->StillNamed() ? kResultOk : changed;
+}
+
+int TKV_Pwd::RemoveSource(bool wipe)
+{
+    const std::unique_ptr<SourceFile> source = std::move(source_);
+    if (!source) return kResultCannotOpen;
+    return wipe ? WipeOpenedFile(*source) : RemoveOpenedFile(*source);
+}
+
+void TKV_Pwd::ReleaseSource() noexcept
+{
+    source_.reset();
+}
+
+// The same owner and group as the source, where the system allows: a file root works on for another
+// user stays that user's. (On Windows a new file takes the folder's inherited access rules.)
+static void GiveOwnerOf([[maybe_unused]] ReplacementFile& output, [[maybe_unused]] const SourceFile& source)
+{
+#if !defined(_WIN32)
+    output.GiveOwner(source.Owner(), source.Group());
+#endif
 }
 
 int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplace)
@@ -281,8 +304,7 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
 #endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = false;
     const MethodInfo* info = FindMethod(method);
     if (info == nullptr) return kResultUnknownMethod;
@@ -290,16 +312,19 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     const int usable = std::min<int>(PwdLength, static_cast<int>(Password.size()));
     if (usable <= 0) return kResultNoPassword;
 
-    SourceFile source;
+    auto opened = std::make_unique<SourceFile>();
+    SourceFile& source = *opened;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
     const long long size = source.Size();
     if (size > kMaxPlainSize) return kResultTooLarge;
-    // Told before the work rather than as a failed rename after it.
-    const std::string target = fileName + ".cry";
-    if (!NameFitsItsDirectory(target)) return kResultNameTooLong;
+    // Told before the work rather than as a failed rename after it. The name is made in the folder the
+    // source was found in, however long the path to it.
+    const std::string target = source.Name() + ".cry";
+    if (!source.ItsFolder().NameFits(target)) return kResultNameTooLong;
 
     ReplacementFile output;
-    if (!output.Open(target, false)) return kResultCannotCreate;
+    if (!output.Open(source.ItsFolder(), target, false)) return kResultCannotCreate;
+    GiveOwnerOf(output, source);
 
     SecretBytes chunk;
     if (AllocateChunk(chunk) == nullptr) return kResultNoMemory;
@@ -353,8 +378,9 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     std::uint8_t stored[4];
     PutLe32(stored, checksum);
     if (!output.WriteAt(stored, 4, kHeaderChecksumOffset)) return kResultWriteFailed;
-    if (const int placed = Place(output, mayReplace, -1); placed != kResultOk) return placed;
-    sourceRead_ = read;
+    // The container has the source's permissions before it has a name.
+    if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
+    source_ = std::move(opened);
     return kResultOk;
 }
 
@@ -365,19 +391,21 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
 #endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = true;
-    // The output is the name without its last four characters; it must still name a file.
-    if (fileName.size() <= 4) return kResultCannotCreate;
-    const std::string target = fileName.substr(0, fileName.size() - 4);
-    if (target.back() == '/' || GetFileKind(target) == FileKind::Directory) return kResultCannotCreate;
+    // The output is the name without its last four characters, in the same folder; it must still name
+    // a file.
+    if (NameOf(fileName).size() <= 4) return kResultCannotCreate;
 
-    SourceFile source;
+    auto opened = std::make_unique<SourceFile>();
+    SourceFile& source = *opened;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
+    const std::string target = source.Name().substr(0, source.Name().size() - 4);
+    if (source.ItsFolder().KindOf(target) == FileKind::Directory) return kResultCannotCreate;
 
     ReplacementFile output;
-    if (!output.Open(target, true)) return kResultCannotCreate;
+    if (!output.Open(source.ItsFolder(), target, true)) return kResultCannotCreate;
+    GiveOwnerOf(output, source);
 
     Workspace w;
     OpenedContainer c;
@@ -399,7 +427,7 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
     // The key check passed, so a checksum that differs means damaged data, not a forgotten password.
     if (checksum != c.storedChecksum) return kResultDamaged;
     if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
-    sourceRead_ = read;
+    source_ = std::move(opened);
     return kResultOk;
 }
 
@@ -410,8 +438,7 @@ int TKV_Pwd::VerifyFile(const std::string& fileName)
 #endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = true;
     SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
@@ -441,8 +468,7 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
 #endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = true;
     const MethodInfo* info = FindMethod(newMethod);
     if (info == nullptr) return kResultUnknownMethod;
@@ -455,7 +481,8 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
 
     // The new container is written beside the old one and takes its name only at the end.
     ReplacementFile output;
-    if (!output.Open(fileName, false)) return kResultCannotCreate;
+    if (!output.Open(source.ItsFolder(), source.Name(), false)) return kResultCannotCreate;
+    GiveOwnerOf(output, source);
 
     Workspace w;
     OpenedContainer c;
@@ -496,20 +523,13 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
 
     // Until the rename the old container must be the very file read, unchanged, and intact.
     FileIdentity read;
-    if (!source.UnchangedSinceOpen(read) || !(IdentityOfRegularFile(fileName) == read)) return kResultCryptedChanged;
+    if (!source.UnchangedSinceOpen(read) || !source.StillNamed()) return kResultCryptedChanged;
     if (checksum != c.storedChecksum) return kResultDamaged;
 
     std::uint8_t stored[4];
     PutLe32(stored, checksum);
     if (!output.WriteAt(stored, 4, kHeaderChecksumOffset)) return kResultWriteFailed;
-#if !defined(_WIN32)
-    // The owner and group of the old container where the system lets us give them (it does for the
-    // file's owner and one of its groups); otherwise the new file is the user's, as any output is.
-    // On Windows the new file takes the folder's inherited access rules, as every output does.
-    if (::fchown(output.Descriptor(), source.Owner(), source.Group()) != 0) {
-        [[maybe_unused]] const int group = ::fchown(output.Descriptor(), static_cast<uid_t>(-1), source.Group());
-    }
-#else
+#if defined(_WIN32)
     // Checked above, let go now: the rename below cannot replace a file that is still open here.
     source.Close();
 #endif

@@ -368,6 +368,49 @@ TEST_F(WipeFileTest, KilledAfterEachStep)
 #endif
 }
 
+// Another program renames a file of its own over the name the wipe has just given the file (or its
+// own name, before the first rename). That file is left where it was put, as it was; only the file
+// that was opened is overwritten and truncated, and the wipe says it could not finish.
+TEST_F(WipeFileTest, AFileRenamedOverTheWipedNameIsLeftAlone)
+{
+#if defined(_WIN32)
+    KELVANE_POSIX_ONLY("replacing a name that an open file holds, and fork");
+#else
+    const struct
+    {
+        WipeStep after;
+        const char* name; // that the wiped file bears then
+    } cases[] = {
+        {WipeStep::Overwritten, "doc"},
+        {WipeStep::FirstRename, kFirstTilde},
+        {WipeStep::SecondRename, "~"},
+        {WipeStep::Truncated, "~"},
+    };
+    const Bytes newcomer = Content(700, 31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(At("doc"), Content(2500, 30));
+        const int held = ::open(At("doc").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const WipeStep after = c.after;
+        const std::string name = At(c.name);
+        const int result = WipeFile(At("doc"), FixedFill, [&](WipeStep step) {
+            if (step != after) return;
+            Write(At("newcomer"), newcomer);
+            ASSERT_EQ(::rename(At("newcomer").c_str(), name.c_str()), 0);
+        });
+        EXPECT_EQ(result, kResultNameTakenOver);
+        EXPECT_EQ(List(), std::vector<std::string>{c.name}) << "the newcomer stays under its name, nothing else";
+        EXPECT_EQ(Read(name), newcomer);
+        struct stat st;
+        ASSERT_EQ(::fstat(held, &st), 0);
+        EXPECT_EQ(st.st_size, 0) << "the file that was opened is wiped all the same";
+        ::close(held);
+        std::filesystem::remove(name);
+    }
+#endif
+}
+
 // A wipe that has its file on a tilde name while another wipe runs in the same folder.
 TEST_F(WipeFileTest, AWipeInsideAnotherOneInTheSameFolder)
 {
