@@ -90,6 +90,9 @@ public:
         return path_;
     }
     std::string PathOf(const std::string& name) const;
+    // Lets others rename or remove the folder again; its path is kept, and a file in it is then only
+    // acted on once it is confirmed to be the file that was checked.
+    void Unpin() noexcept;
 #else
     int Descriptor() const noexcept
     {
@@ -158,7 +161,7 @@ public:
     // on Windows, where the new file takes the folder's inherited access rules.
     void GiveOwner(unsigned owner, unsigned group);
     // Gives the file `finalMode` (permission bits, or -1 to keep the owner-only mode it was made with;
-    // Windows: the read-only attribute when the owner's write bit is missing) and the owner asked for.
+    // Windows: the attributes R, H, S and A as SourceFile::Mode() gives them) and the owner asked for.
     // Before Flush(), so that they reach the disk with the data. False (errno set) on failure, and the
     // temporary file is removed.
     bool SetFinalMode(int finalMode);

@@ -79,8 +79,8 @@ public:
     // All `count` bytes, or false: errno 0 when the end came first, else the error.
     bool ReadExactly(void* data, std::size_t count) { return Read(data, count) == count; }
 #if defined(_WIN32)
-    // Lets go of the file for reading (Windows will not replace a file that is open); the steps below
-    // still work on it.
+    // Lets go of the file (Windows neither replaces nor really deletes a file that is open). What
+    // follows opens it again by its name, and acts only when that is the very file that was checked.
     void Close() noexcept;
 #endif
 

@@ -288,6 +288,17 @@ void TKV_Pwd::ReleaseSource() noexcept
     source_.reset();
 }
 
+void TKV_Pwd::KeepSource(std::unique_ptr<SourceFile> source)
+{
+#if defined(_WIN32)
+    // Windows keeps no file open between the work and its removal: another program could then only
+    // mark it for deletion, and its name would stay while the handle is open. The removal opens it
+    // again by its name and goes on only when that is the very file that was read.
+    source->Close();
+#endif
+    source_ = std::move(source);
+}
+
 // The same owner and group as the source, where the system allows: a file root works on for another
 // user stays that user's. (On Windows a new file takes the folder's inherited access rules.)
 static void GiveOwnerOf([[maybe_unused]] ReplacementFile& output, [[maybe_unused]] const SourceFile& source)
@@ -380,7 +391,7 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     if (!output.WriteAt(stored, 4, kHeaderChecksumOffset)) return kResultWriteFailed;
     // The container has the source's permissions before it has a name.
     if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
-    source_ = std::move(opened);
+    KeepSource(std::move(opened));
     return kResultOk;
 }
 
@@ -427,7 +438,7 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
     // The key check passed, so a checksum that differs means damaged data, not a forgotten password.
     if (checksum != c.storedChecksum) return kResultDamaged;
     if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
-    source_ = std::move(opened);
+    KeepSource(std::move(opened));
     return kResultOk;
 }
 

@@ -104,6 +104,7 @@ private:
     std::unique_ptr<SourceFile> source_;
     bool sourceEncrypted_ = false;
 
+    void KeepSource(std::unique_ptr<SourceFile> source);
     void Pump()
     {
         if (ProcessMessages) ProcessMessages();

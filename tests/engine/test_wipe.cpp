@@ -62,10 +62,28 @@ protected:
     }
     static Bytes Read(const std::string& path)
     {
+#if defined(_WIN32)
+        // Sharing deletion: a file being wiped is open for renaming and deletion through its handle.
+        HANDLE file =
+            ::CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+        Bytes content;
+        if (file == INVALID_HANDLE_VALUE) return content;
+        unsigned char buffer[4096];
+        DWORD got = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            content.insert(content.end(), buffer, buffer + got);
+        ::CloseHandle(file);
+        return content;
+#else
         std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#endif
     }
-    static bool Exists(const std::string& path) { return testplatform::PathExists(path); }
+    static bool Exists(const std::string& path)
+    {
+        return testplatform::PathExists(path);
+    }
 
     std::string dir_;
 };

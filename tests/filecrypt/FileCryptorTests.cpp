@@ -111,7 +111,12 @@ TEST_F(FileCryptorTest, RefusalsComeBeforeThePromptAndLeaveTheSourceAsItWas)
 #endif
     }
     EXPECT_EQ(GetFileKind(dir.Path("large.cry")), FileKind::Missing);
-    std::filesystem::remove(testplatform::FsPath(dir.Path("large")));
+    for (const auto& c : refused) {
+        // Writable again, so that Windows lets the folder be removed.
+        std::filesystem::permissions(testplatform::FsPath(dir.Path(c.name)), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove(testplatform::FsPath(dir.Path(c.name)));
+    }
 }
 
 // --keep: the container is made, the source stays with its own permissions.
