@@ -66,6 +66,8 @@ std::string EngineErrorMessage(int code, const std::string& name, bool withAllHi
         return Fill("%s has other names (hard links). Its password was not changed: the other names would still "
                     "open with the old one. Remove them first, or decrypt and encrypt the file.",
                     name);
+    case kResultNameTakenOver:
+        return Fill("%s was replaced by another file before it could be removed; that file was left as it is.", name);
     default:
         return {};
     }

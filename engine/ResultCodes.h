@@ -29,6 +29,7 @@ enum EngineResult : int
     kResultNameTooLong = -25,    // the name with ".cry" added is longer than the directory allows
     kResultTruncated = -26,      // the container ends before the end its header gives (verify, rekey)
     kResultHasOtherNames = -27,  // a container with other names (hard links) was not rekeyed
+    kResultNameTakenOver = -28,  // another file took the name of a file being removed; it was left alone
 };
 
 // The message for a non-zero result, with %s replaced by `name`; empty for a code that has no

@@ -10,6 +10,8 @@
 #include "PasswordText.h"
 #include "ResultCodes.h"
 #include "Streams.h"
+#include "TestSeams.h"
+#include "Wipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,7 +105,12 @@ int OpenContainer(Source& source, const SecretBytes& password, int passwordLengt
 
 } // namespace
 
-TKV_Pwd::~TKV_Pwd() = default;
+TKV_Pwd::~TKV_Pwd()
+{
+#if defined(KELVANE_TEST_SEAMS)
+    testseams::Forget(*this);
+#endif
+}
 
 void TKV_Pwd::SetPassword(std::string_view text)
 {
@@ -130,15 +137,50 @@ void TKV_Pwd::ClearPassword() noexcept
 int TKV_Pwd::CheckSourceUnchanged() const
 {
     const int changed = sourceEncrypted_ ? kResultCryptedChanged : kResultPlainChanged;
-    return sourceRead_.known && IdentityOfRegularFile(sourceName_) == sourceRead_ ? kResultOk : changed;
+    FileIdentity now;
+    return source_ && source_->UnchangedSinceOpen(now) && source_->StillNamed() ? kResultOk : changed;
+}
+
+int TKV_Pwd::RemoveSource(bool wipe)
+{
+    const std::unique_ptr<SourceFile> source = std::move(source_);
+    if (!source) return kResultCannotOpen;
+    return wipe ? WipeOpenedFile(*source) : RemoveOpenedFile(*source);
+}
+
+void TKV_Pwd::ReleaseSource() noexcept
+{
+    source_.reset();
+}
+
+void TKV_Pwd::KeepSource(std::unique_ptr<SourceFile> source)
+{
+#if defined(_WIN32)
+    // Windows keeps no file open between the work and its removal: another program could then only
+    // mark it for deletion, and its name would stay while the handle is open. The removal opens it
+    // again by its name and goes on only when that is the very file that was read.
+    source->Close();
+#endif
+    source_ = std::move(source);
+}
+
+// The same owner and group as the source, where the system allows: a file root works on for another
+// user stays that user's. (On Windows a new file takes the folder's inherited access rules.)
+static void GiveOwnerOf([[maybe_unused]] ReplacementFile& output, [[maybe_unused]] const SourceFile& source)
+{
+#if !defined(_WIN32)
+    output.GiveOwner(source.Owner(), source.Group());
+#endif
 }
 
 int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplace)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = false;
     const MethodInfo* info = FindMethod(method);
     if (info == nullptr) return kResultUnknownMethod;
@@ -146,17 +188,19 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     const int usable = std::min<int>(PwdLength, static_cast<int>(Password.size()));
     if (usable <= 0) return kResultNoPassword;
 
-    SourceFile source(Faults.failReadAfter);
+    auto opened = std::make_unique<SourceFile>();
+    SourceFile& source = *opened;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
     const long long size = source.Size();
     if (size > kMaxPlainSize) return kResultTooLarge;
-    // Told before the work rather than as a failed rename after it.
-    const std::string target = fileName + ".cry";
-    if (!NameFitsItsDirectory(target)) return kResultNameTooLong;
+    // Told before the work rather than as a failed rename after it. The name is made in the folder the
+    // source was found in, however long the path to it.
+    const std::string target = source.Name() + ".cry";
+    if (!source.ItsFolder().NameFits(target)) return kResultNameTooLong;
 
     ReplacementFile output;
-    if (!output.Open(target, false, !Faults.namedTemporary)) return kResultCannotCreate;
-    output.FailWritesAfter(Faults.failWriteAfter);
+    if (!output.Open(source.ItsFolder(), target, false)) return kResultCannotCreate;
+    GiveOwnerOf(output, source);
 
     SecretBytes chunk;
     if (AllocateChunk(chunk) == nullptr) return kResultNoMemory;
@@ -180,29 +224,34 @@ int TKV_Pwd::EncryptFile(const std::string& fileName, int method, bool mayReplac
     if (!source.UnchangedSinceOpen(read)) return kResultPlainChanged;
 
     if (!WriteHeaderChecksum(output, checksum)) return kResultWriteFailed;
-    if (const int placed = Place(output, mayReplace, -1); placed != kResultOk) return placed;
-    sourceRead_ = read;
+    // The container has the source's permissions before it has a name.
+    if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
+    KeepSource(std::move(opened));
     return kResultOk;
 }
 
 int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = true;
-    // The output is the name without its last four characters; it must still name a file.
-    if (fileName.size() <= 4) return kResultCannotCreate;
-    const std::string target = fileName.substr(0, fileName.size() - 4);
-    if (target.back() == '/' || GetFileKind(target) == FileKind::Directory) return kResultCannotCreate;
+    // The output is the name without its last four characters, in the same folder; it must still name
+    // a file.
+    if (NameOf(fileName).size() <= 4) return kResultCannotCreate;
 
-    SourceFile source(Faults.failReadAfter);
+    auto opened = std::make_unique<SourceFile>();
+    SourceFile& source = *opened;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
+    const std::string target = source.Name().substr(0, source.Name().size() - 4);
+    if (source.ItsFolder().KindOf(target) == FileKind::Directory) return kResultCannotCreate;
 
     ReplacementFile output;
-    if (!output.Open(target, true, !Faults.namedTemporary)) return kResultCannotCreate;
-    output.FailWritesAfter(Faults.failWriteAfter);
+    if (!output.Open(source.ItsFolder(), target, true)) return kResultCannotCreate;
+    GiveOwnerOf(output, source);
 
     Workspace w;
     OpenedContainer c;
@@ -225,7 +274,7 @@ int TKV_Pwd::DecryptFile(const std::string& fileName, bool mayReplace)
     // The key check passed, so a checksum that differs means damaged data, not a forgotten password.
     if (checksum != c.storedChecksum) return kResultDamaged;
     if (const int placed = Place(output, mayReplace, source.Mode()); placed != kResultOk) return placed;
-    sourceRead_ = read;
+    KeepSource(std::move(opened));
     return kResultOk;
 }
 
@@ -233,8 +282,7 @@ int TKV_Pwd::EncryptStream(StreamInput& input, int method, StreamOutput& output)
 {
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_.clear();
-    sourceRead_ = {};
+    source_.reset();
     const MethodInfo* info = FindMethod(method);
     if (info == nullptr) return kResultUnknownMethod;
     const int usable = std::min<int>(PwdLength, static_cast<int>(Password.size()));
@@ -286,8 +334,7 @@ int TKV_Pwd::DecryptStream(StreamInput& input, StreamOutput& output)
 {
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_.clear();
-    sourceRead_ = {};
+    source_.reset();
     if (!input.Rewind()) return kResultReadFailed;
     Workspace w;
     OpenedContainer c;
@@ -309,12 +356,14 @@ int TKV_Pwd::DecryptStream(StreamInput& input, StreamOutput& output)
 
 int TKV_Pwd::VerifyFile(const std::string& fileName)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = true;
-    SourceFile source(Faults.failReadAfter);
+    SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
 
     Workspace w;
@@ -338,24 +387,26 @@ int TKV_Pwd::VerifyFile(const std::string& fileName)
 
 int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPassword, int newMethod)
 {
+#if defined(KELVANE_TEST_SEAMS)
+    const testseams::FaultScope faults(*this);
+#endif
     BlocksDone = 0;
     BlocksTotal = 0;
-    sourceName_ = fileName;
-    sourceRead_ = {};
+    source_.reset();
     sourceEncrypted_ = true;
     const MethodInfo* info = FindMethod(newMethod);
     if (info == nullptr) return kResultUnknownMethod;
     if (newPassword.empty()) return kResultNoPassword;
 
-    SourceFile source(Faults.failReadAfter);
+    SourceFile source;
     if (!source.Open(fileName)) return source.NotRegular() ? kResultNotRegularFile : kResultCannotOpen;
     // A rename gives the new container this name only; the others would keep the old password.
     if (source.LinkCount() > 1) return kResultHasOtherNames;
 
     // The new container is written beside the old one and takes its name only at the end.
     ReplacementFile output;
-    if (!output.Open(fileName, false, !Faults.namedTemporary)) return kResultCannotCreate;
-    output.FailWritesAfter(Faults.failWriteAfter);
+    if (!output.Open(source.ItsFolder(), source.Name(), false)) return kResultCannotCreate;
+    GiveOwnerOf(output, source);
 
     Workspace w;
     OpenedContainer c;
@@ -396,18 +447,11 @@ int TKV_Pwd::RekeyFile(const std::string& fileName, const SecretBytes& newPasswo
 
     // Until the rename the old container must be the very file read, unchanged, and intact.
     FileIdentity read;
-    if (!source.UnchangedSinceOpen(read) || !(IdentityOfRegularFile(fileName) == read)) return kResultCryptedChanged;
+    if (!source.UnchangedSinceOpen(read) || !source.StillNamed()) return kResultCryptedChanged;
     if (checksum != c.storedChecksum) return kResultDamaged;
 
     if (!WriteHeaderChecksum(output, checksum)) return kResultWriteFailed;
-#if !defined(_WIN32)
-    // The owner and group of the old container where the system lets us give them (it does for the
-    // file's owner and one of its groups); otherwise the new file is the user's, as any output is.
-    // On Windows the new file takes the folder's inherited access rules, as every output does.
-    if (::fchown(output.Descriptor(), source.Owner(), source.Group()) != 0) {
-        [[maybe_unused]] const int group = ::fchown(output.Descriptor(), static_cast<uid_t>(-1), source.Group());
-    }
-#else
+#if defined(_WIN32)
     // Checked above, let go now: the rename below cannot replace a file that is still open here.
     source.Close();
 #endif

@@ -8,19 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-
-// Test seam: makes the file layer fail after a number of bytes, as a full disk or a bad sector
-// would (SourceFile and ReplacementFile count them). Negative values mean "never". The master
-// password's copy does the same for the password database.
-struct EngineFaults
-{
-    long long failReadAfter = -1;
-    long long failWriteAfter = -1;
-    // Writes through a named temporary file, as on file systems without unnamed ones.
-    bool namedTemporary = false;
-};
 
 class StreamInput;
 class StreamOutput;
@@ -54,8 +44,6 @@ public:
     const std::atomic<bool>* Abort = nullptr;
     std::function<void()> ProcessMessages;
 
-    EngineFaults Faults;
-
     // Takes password text (UTF-8), turns it into bytes by the program's one rule and holds it
     // scrambled; sets PwdLength to the byte count. Does not touch Entered.
     void SetPassword(std::string_view text);
@@ -66,8 +54,9 @@ public:
 
     // Encrypts the plain file `fileName` into fileName + ".cry" with method 0..4. Returns 0 or a
     // negative result code. The source is never changed. On success the container is on stable
-    // storage under its name; on failure nothing new is left, and a file that stood under the
-    // target name before is untouched. `mayReplace` says the caller agreed to replace a file under
+    // storage under its name, with the source's permissions (and its owner and group where the system
+    // allows) from the moment it has that name; on failure nothing new is left, and a file that stood
+    // under the target name before is untouched. `mayReplace` says the caller agreed to replace a file under
     // the target name; without it a file found there at the end is kept (kResultTargetAppeared).
     // A source that changed while it was read gives kResultPlainChanged.
     int EncryptFile(const std::string& fileName, int method, bool mayReplace = false);
@@ -114,17 +103,31 @@ public:
     // kResultWriteFailed, kResultAborted, kResultNoMemory.
     int DecryptStream(StreamInput& input, StreamOutput& output);
 
-    // To be called right before the source of the last successful EncryptFile/DecryptFile is
-    // removed: 0 when its name still refers to the very file that was read, unchanged since;
-    // otherwise kResultPlainChanged or kResultCryptedChanged, and the source must stay.
+    // The source of the last successful EncryptFile/DecryptFile stays open, as the very file that was
+    // checked and read, until RemoveSource() or ReleaseSource().
+    // To be called right before it is removed: 0 when its name still refers to the very file that was
+    // read, unchanged since; otherwise kResultPlainChanged or kResultCryptedChanged, and it must stay.
     int CheckSourceUnchanged() const;
+    // Removes that source through the descriptor held since it was read: wipes it (`wipe`, a plain
+    // file) or deletes it (a container). kResultOk; kResultRemovedNotWiped when other names share its
+    // data and only this name went; kResultNameTakenOver when another file took its name, which is left
+    // as it is; kResultCannotOpen when a step failed (WipeOpenedFile in Wipe.h tells what is left).
+    // Lets go of the source in any case.
+    int RemoveSource(bool wipe);
+    // Lets go of that source, which stays as it is.
+    void ReleaseSource() noexcept;
 
     // The stop flag is set.
     bool Stopped() const noexcept { return Abort != nullptr && Abort->load(std::memory_order_relaxed); }
 
 private:
-    // The source of the last run and its identity as read to the end.
-    std::string sourceName_;
-    FileIdentity sourceRead_;
+    // The source of the last successful encryption or decryption, open since it was checked.
+    std::unique_ptr<SourceFile> source_;
     bool sourceEncrypted_ = false;
+
+    void KeepSource(std::unique_ptr<SourceFile> source);
+    void Pump()
+    {
+        if (ProcessMessages) ProcessMessages();
+    }
 };

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The secure wipe, one sequence for both systems: its steps are SourceFile's primitives (open checked,
+// overwrite and flush, rename without replacing, truncate, erase), per system in SourceFile.cpp and
+// SourceFile_Windows.cpp. A change to the order of the steps is made here, once.
 #include "Wipe.h"
 
-#include "FileSystem.h"
 #include "ResultCodes.h"
+#include "SourceFile.h"
+#include "TestSeams.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
 #if defined(__linux__)
 #include <sys/random.h>
 #endif
-#include <unistd.h>
 
 namespace {
 
@@ -22,6 +22,8 @@ constexpr const char* kFirstTilde = "~~~~~~~~.~~~";
 constexpr const char* kSecondTilde = "~";
 // Numbered tilde names tried when the plain one is taken (another wipe, a leftover, a user's file).
 constexpr int kTildeNames = 10000;
+
+using Step = SourceFile::Step;
 
 void DefaultFill(std::uint8_t* buffer, std::size_t count)
 {
@@ -43,101 +45,62 @@ void DefaultFill(std::uint8_t* buffer, std::size_t count)
         buffer[i] = static_cast<std::uint8_t>(byte(generator));
 }
 
-// Overwrites the open file once with the pattern and flushes it; false on any failure.
-bool Overwrite(int fd, const std::uint8_t* pattern)
+#if defined(KELVANE_TEST_SEAMS)
+void Pause(FilePause point)
 {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
-    const long long size = static_cast<long long>(st.st_size);
-    long long written = 0;
-    while (written < size) {
-        const auto block = static_cast<std::size_t>(std::min<long long>(kPatternSize, size - written));
-        const ssize_t n = ::pwrite(fd, pattern, block, static_cast<off_t>(written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        written += n;
-    }
-    // The pattern must reach the disk before the truncation frees the blocks.
-    return ::fsync(fd) == 0;
+    testseams::Pause(point);
 }
+#endif
 
-struct OpenedFile
-{
-    int fd = -1;         // -1 on failure, and for a shared read-only file
-    bool shared = false; // other names (hard links) share the data
-};
-
-// Opens the regular file `path` for writing, never through a link. A read-only file is made
-// writable for its owner first, unless other names share it: they keep their permissions.
-OpenedFile OpenForWipe(const std::string& path)
-{
-    // O_NONBLOCK: a FIFO put in the file's place after the check must not block the open.
-    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    OpenedFile opened;
-    struct stat st;
-    opened.fd = ::open(path.c_str(), flags);
-    if (opened.fd < 0 && errno == EACCES) {
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return opened;
-        opened.shared = st.st_nlink > 1;
-        if (opened.shared || !SetArchiveOnly(path)) return opened;
-        opened.fd = ::open(path.c_str(), flags);
-    }
-    if (opened.fd < 0) return opened;
-    if (::fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(opened.fd);
-        opened.fd = -1;
-        return opened;
-    }
-    opened.shared = st.st_nlink > 1;
-    return opened;
-}
-
-// Renames `from` to the tilde name `base` in `dir`, or to base1, base2, ... when that is taken.
-// Never replaces anything. Returns the new path, or "" on failure.
-std::string RenameToFreeTildeName(const std::string& from, const std::string& dir, const std::string& base)
+// Renames the file to the tilde name `base`, or base1, base2, ... when that is taken: Done, TakenOver or
+// Failed. Never replaces anything.
+Step RenameToFreeTildeName(SourceFile& file, const std::string& base)
 {
     for (int n = 0; n < kTildeNames; ++n) {
-        const std::string to = JoinPath(dir, n == 0 ? base : base + std::to_string(n));
-        if (RenameNoReplace(from, to)) return to;
-        if (errno != EEXIST) return {};
+        const Step step = file.Rename(n == 0 ? base : base + std::to_string(n));
+        if (step != Step::NameTaken) return step;
     }
-    return {};
-}
-
-// True when `path` still names the file open as `fd`.
-bool Names(const std::string& path, int fd)
-{
-    struct stat byName, byFd;
-    return ::lstat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 && byName.st_dev == byFd.st_dev &&
-           byName.st_ino == byFd.st_ino;
-}
-
-// Removes only the name `path` of a file that has others.
-int RemoveThisName(const std::string& path)
-{
-    if (::unlink(path.c_str()) != 0) return kWipeFailed;
-    FlushDirectoryOf(path);
-    return kResultRemovedNotWiped;
+    errno = EEXIST;
+    return Step::Failed;
 }
 
 } // namespace
 
 int WipeFile(const std::string& path, const WipeRandomFill& fill, const WipeStepHook& afterStep)
 {
+    SourceFile file;
+    if (!file.Open(path)) return kWipeFailed;
+    return WipeOpenedFile(file, fill, afterStep);
+}
+
+int WipeOpenedFile(SourceFile& file, const WipeRandomFill& fill, const WipeStepHook& afterStep)
+{
     const auto done = [&afterStep](WipeStep step) {
         if (afterStep) afterStep(step);
+#if defined(KELVANE_TEST_SEAMS)
+        Pause(step == WipeStep::Overwritten ? FilePause::WipeOverwritten
+              : step == WipeStep::Truncated ? FilePause::WipeTruncated
+                                            : FilePause::WipeRenamed);
+#endif
     };
-    // Checked before opening: opening a device may have effects of its own.
-    if (GetFileKind(path) != FileKind::Regular) return kWipeFailed;
-
-    const OpenedFile opened = OpenForWipe(path);
-    if (opened.shared) {
-        if (opened.fd >= 0) ::close(opened.fd);
-        return RemoveThisName(path);
+    const std::string ownName = file.Name();
+    // Only a name that still refers to the file is ever acted on.
+    const bool named = file.StillNamed();
+    const unsigned long long links = file.CurrentLinkCount();
+    // Gone from its name but living on under another: not this wipe's to destroy.
+    if (!named && links > 0) return kResultNameTakenOver;
+    if (named && links > 1) {
+        // The data belongs to the other names too: only this name goes, and nothing is made writable.
+        const Step erased = file.Erase();
+        return erased == Step::Done        ? kResultRemovedNotWiped
+               : erased == Step::TakenOver ? kResultNameTakenOver
+                                           : kWipeFailed;
     }
-    const int fd = opened.fd;
-    if (fd < 0) return kWipeFailed;
 
+    if (!file.OpenForOverwrite()) return kWipeFailed;
+#if defined(KELVANE_TEST_SEAMS)
+    Pause(FilePause::WipeOpened);
+#endif
     std::uint8_t pattern[kPatternSize];
     if (fill)
         fill(pattern, kPatternSize);
@@ -146,40 +109,45 @@ int WipeFile(const std::string& path, const WipeRandomFill& fill, const WipeStep
 
     // The overwrite comes first, under the file's own name: a wipe stopped after it leaves no plain
     // data under any name. When it fails the file keeps its name.
-    if (!Overwrite(fd, pattern)) {
-        ::close(fd);
-        return kWipeFailed;
-    }
+    if (!file.Overwrite(pattern, kPatternSize)) return kWipeFailed;
     done(WipeStep::Overwritten);
 
+    // From here the file holds nothing of value. Whatever happens to its names it is truncated; a name
+    // another file has taken is left to that file. When a later step fails, the file gets its own name
+    // back where it can, so the user still finds it.
+    const auto takenOver = [&file] {
+        file.Truncate();
+        return kResultNameTakenOver;
+    };
+    if (!named) return takenOver();
     // Renames never replace, and a taken tilde name is passed over for a numbered one, so a user's
-    // file, a leftover of a stopped wipe or another wipe in the folder is never touched. When a later
-    // step fails, the file gets its own name back where it can, so the user still finds it.
-    const std::string dir = DirectoryOf(path);
-    const std::string first = RenameToFreeTildeName(path, dir, kFirstTilde);
-    if (first.empty()) {
-        ::close(fd);
-        return kWipeFailed;
-    }
+    // file, a leftover of a stopped wipe or another wipe in the folder is never touched.
+    Step step = RenameToFreeTildeName(file, kFirstTilde);
+    if (step == Step::TakenOver) return takenOver();
+    if (step != Step::Done) return kWipeFailed;
     done(WipeStep::FirstRename);
-    const std::string second = RenameToFreeTildeName(first, dir, kSecondTilde);
-    if (second.empty()) {
-        ::close(fd);
-        RenameNoReplace(first, path);
+    step = RenameToFreeTildeName(file, kSecondTilde);
+    if (step == Step::TakenOver) return takenOver();
+    if (step != Step::Done) {
+        file.Rename(ownName);
         return kWipeFailed;
     }
     done(WipeStep::SecondRename);
 
-    const bool truncated = ::ftruncate(fd, 0) == 0;
-    if (truncated) done(WipeStep::Truncated);
-    // The name is erased only while it still stands for this file.
-    const bool ours = Names(second, fd);
-    const bool closed = ::close(fd) == 0;
-    if (!truncated || !closed || !ours) {
-        if (ours) RenameNoReplace(second, path);
+    if (!file.Truncate()) {
+        file.Rename(ownName);
         return kWipeFailed;
     }
-    if (::unlink(second.c_str()) != 0) return kWipeFailed;
-    FlushDirectoryOf(second);
-    return kResultOk;
+    done(WipeStep::Truncated);
+    step = file.Erase();
+    if (step == Step::Done) return kResultOk;
+    if (step == Step::TakenOver) return kResultNameTakenOver;
+    file.Rename(ownName);
+    return kWipeFailed;
+}
+
+int RemoveOpenedFile(SourceFile& file)
+{
+    const Step erased = file.Erase();
+    return erased == Step::Done ? kResultOk : erased == Step::TakenOver ? kResultNameTakenOver : kWipeFailed;
 }

@@ -7,6 +7,8 @@
 #include "TKV_PwdTable.h"
 #include "Wipe.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 std::string DatabaseName(const std::string& plainPath)
@@ -31,11 +33,26 @@ bool FileCryptor::SourceUsable(const FileJob& job) const
     return true;
 }
 
+bool FileCryptor::Encryptable(const FileJob& job) const
+{
+    // The format stores the size as a signed 32-bit field.
+    if (GetFileSize(job.Source) > kMaxPlainSize) {
+        ui_.EngineError(kResultTooLarge, job.Name);
+        return false;
+    }
+    if (!NameFitsItsDirectory(job.Target)) {
+        ui_.EngineError(kResultNameTooLong, job.Name);
+        return false;
+    }
+    return true;
+}
+
 FileResult FileCryptor::Process(const FileJob& job)
 {
-    // A link, pipe or device is refused before the user types a password for it, and so is a target
-    // that no question could free.
+    // A link, pipe or device is refused before the user types a password for it, and so is a file that
+    // could never be encrypted, and a target that no question could free.
     if (!SourceUsable(job)) return {};
+    if (job.Encrypting && !Encryptable(job)) return {};
     if (Overwrite == OverwritePolicy::Refuse && GetFileKind(job.Target) != FileKind::Missing) {
         ui_.TargetRefused(job);
         return {};
@@ -125,8 +142,8 @@ FileResult FileCryptor::Work(const FileJob& job, const WorkOptions& options)
         result.TargetExisted = true;
     }
 
-    const FileAttributes attributes = GetFileAttributes(job.Source);
-    SetArchiveOnly(job.Source);
+    // Nothing's permissions change for the work: reading needs no more than the source has, the target
+    // gets its mode before its name, and only the wipe may lift a read-only mode, for a moment.
     ui_.WorkStarting(job);
     // Only a target the user agreed to overwrite may be replaced; one that appears meanwhile is kept.
     const bool mayReplace = result.TargetExisted || Overwrite == OverwritePolicy::Replace;
@@ -136,17 +153,14 @@ FileResult FileCryptor::Work(const FileJob& job, const WorkOptions& options)
     ui_.WorkEnded(job, code);
 
     if (code != kResultOk) {
-        // The source keeps the permissions it had; a target that stood there before was left untouched
-        // by the engine, with its own.
-        SetFileAttributes(job.Source, attributes);
         if (!(options.StoredPassword && code == kResultWrongPassword))
             ui_.EngineError(code, code == kResultTargetAppeared ? job.Target : job.Name);
         return result;
     }
-    SetFileAttributes(job.Target, attributes);
     ui_.TargetInPlace(job, result.TargetExisted);
 
     auto sourceKept = [&] {
+        engine_.ReleaseSource();
         result.Outcome = FileOutcome::DoneSourceKept;
         ui_.Finished(job, true);
         return result;
@@ -159,35 +173,44 @@ FileResult FileCryptor::Work(const FileJob& job, const WorkOptions& options)
         const bool storedNow = table_.RememberPassword(DatabaseName(job.Source), engine_);
         ui_.AfterDatabaseRequest();
         if (!storedNow) {
-            SetFileAttributes(job.Source, attributes);
             ui_.PasswordNotStored(job);
             return sourceKept();
         }
     }
 
     // What goes must be the very file that was read, unchanged: another run may have put a new file
-    // under its name, or a program may have added to it. Its attributes are then left alone too.
+    // under its name, or a program may have added to it.
     if (const int changed = engine_.CheckSourceUnchanged(); changed != kResultOk) {
         ui_.EngineError(changed, job.Encrypting ? job.Name : job.Source);
         return sourceKept();
     }
 
-    // The source gets its permissions back first: other names (hard links) that keep its data share
-    // them.
-    SetFileAttributes(job.Source, attributes);
     if (KeepSource) {
+        engine_.ReleaseSource();
         result.Outcome = FileOutcome::Done;
         ui_.Finished(job, true);
         return result;
     }
 
-    // The engine returned only once its output was on disk; only now may the source go.
+    // The engine returned only once its output was on disk; only now may the source go, the very file
+    // that was read, through the descriptor held since.
     ui_.Removing(job.Source, job.Encrypting);
     removalError_.clear();
-    const int removal = RemoveOrWipe(job.Source, job.Encrypting);
+    int removal = kResultOk;
+    if (WipeOverride && job.Encrypting) {
+        engine_.ReleaseSource();
+        removal = WipeOverride(job.Source);
+    } else {
+        errno = 0;
+        removal = engine_.RemoveSource(job.Encrypting);
+        if (removal == kResultCannotOpen && !job.Encrypting && errno != 0) removalError_ = std::strerror(errno);
+    }
     ui_.RemovalEnded(job.Source, removal);
     const bool removed = removal == kResultOk || removal == kResultRemovedNotWiped;
-    if (!removed) ui_.SourceNotRemoved(job, removalError_);
+    if (removal == kResultNameTakenOver)
+        ui_.EngineError(removal, job.Encrypting ? job.Name : job.Source);
+    else if (!removed)
+        ui_.SourceNotRemoved(job, removalError_);
     result.Outcome = removed ? FileOutcome::Done : FileOutcome::DoneSourceKept;
     ui_.Finished(job, !removed);
     return result;
@@ -284,13 +307,10 @@ int FileCryptor::RemoveOrWipe(const std::string& path, bool wipe) const
     // link (or pipe, or device) is removed itself. A plain file that cannot be wiped stays: deleting it
     // unwiped would leave its data readable on the disk while the user believes it gone.
     if (wipe && GetFileKind(path) == FileKind::Regular) return WipeOverride ? WipeOverride(path) : WipeFile(path);
-#ifdef _WIN32
-    // Windows refuses to delete a read-only file.
-    SetArchiveOnly(path);
-#endif
-    // Elsewhere a name goes without touching the permissions, which other names of the file share.
-    std::error_code error;
-    if (std::filesystem::remove(PathFromUtf8(path), error)) return kResultOk;
-    removalError_ = error ? error.message() : std::string("no such file");
+    // A name goes without touching the permissions, which other names of the file share (Windows lifts
+    // a read-only attribute, which refuses the deletion, through the handle it deletes with).
+    errno = 0;
+    if (RemoveName(path)) return kResultOk;
+    removalError_ = errno != 0 ? std::strerror(errno) : std::string("no such file");
     return kResultCannotOpen;
 }

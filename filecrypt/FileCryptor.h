@@ -138,14 +138,15 @@ public:
     // A stored password that decrypts a file stays stored: the file goes back into its container with
     // that same password (a file opened in its application).
     bool KeepStoredPasswords = false;
-    // Tests make the wipe fail through this; null: WipeFile.
+    // Tests make the wipe fail through this (the source is then wiped by its name); null: the engine
+    // wipes the file it read.
     std::function<int(const std::string& path)> WipeOverride;
 
     // The whole of one file: its password, the work, a stored password kept in step.
     FileResult Process(const FileJob& job);
 
-    // The work with the password the engine object holds: the overwrite question, the engine, the
-    // target's attributes, then the source wiped or removed.
+    // The work with the password the engine object holds: the overwrite question, the engine, then the
+    // source wiped or removed, the very file the engine read.
     struct WorkOptions
     {
         bool StoredPassword = false; // a wrong-password result is not shown: the caller asks the user
@@ -172,6 +173,9 @@ public:
     bool SourceUsable(const FileJob& job) const;
 
 private:
+    // True when job.Source could be encrypted into job.Target at all: no larger than a container can
+    // describe, and a name with ".cry" added that its folder takes; otherwise the user is told.
+    bool Encryptable(const FileJob& job) const;
     FileResult ProcessEncryption(const FileJob& job);
     FileResult ProcessDecryption(const FileJob& job);
     // The engine's check or rekey of a container with the password the engine object holds.

@@ -17,6 +17,7 @@
 #include "PwdDbLock.h"
 #include "ResultCodes.h"
 #include "SourceFile.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,7 +181,10 @@ int TKV_PwdTable::LockForUpdate(PwdDbLock& lock)
 int TKV_PwdTable::Load(bool readBody)
 {
     try {
-        SourceFile file(Master.Faults.failReadAfter);
+#if defined(KELVANE_TEST_SEAMS)
+        const testseams::FaultScope faults(Master);
+#endif
+        SourceFile file;
         if (Master.Dir.empty()) return Failed(kResultCannotOpen, kNoPathText);
         // Through a link at the path, as saving writes through it. Only a database that is not there
         // is "none yet" (-2), which callers may start anew; one that is there but cannot be opened (no
@@ -255,6 +259,9 @@ int TKV_PwdTable::Load(bool readBody)
 int TKV_PwdTable::Save()
 {
     try {
+#if defined(KELVANE_TEST_SEAMS)
+        const testseams::FaultScope faults(Master);
+#endif
         ReplacementFile file;
         std::string target;
         std::string reason;
@@ -262,7 +269,6 @@ int TKV_PwdTable::Save()
             return Failed(code, std::move(reason));
         SetDatabaseMode(file, target);
 
-        file.FailWritesAfter(Master.Faults.failWriteAfter);
 
         SecretBytes work(kPwdDbChunk);
 

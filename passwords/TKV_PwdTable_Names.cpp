@@ -41,17 +41,18 @@ bool SaysMissing(int error) noexcept
     return error == ENOENT || error == ENOTDIR;
 }
 
-// A folder open for looking names up in it.
-class Folder
+// A folder open for looking names up in it: needing only the right to search it, where the engine's
+// Folder, which also flushes and writes there, needs the right to read it.
+class SearchedFolder
 {
 public:
-    Folder() = default;
-    ~Folder()
+    SearchedFolder() = default;
+    ~SearchedFolder()
     {
         if (fd_ >= 0) ::close(fd_);
     }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
+    SearchedFolder(const SearchedFolder&) = delete;
+    SearchedFolder& operator=(const SearchedFolder&) = delete;
 
     // Opens the folder `path` ("" for the current one), as a path lookup resolves it (links
     // followed). A path longer than the system takes whole is walked one name at a time, so its
@@ -118,7 +119,7 @@ ContainerState ContainerOf(const std::string& name)
     const std::size_t slash = name.rfind('/');
     const std::string folderPath = slash == std::string::npos ? std::string() : name.substr(0, slash == 0 ? 1 : slash);
     const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-    Folder folder;
+    SearchedFolder folder;
     if (!folder.Open(folderPath)) return SaysMissing(errno) ? ContainerState::Missing : ContainerState::Unknown;
     // The window also decrypts containers named with ".CRY" or ".Cry"; each spelling is looked for.
     bool unknown = false;

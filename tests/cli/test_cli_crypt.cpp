@@ -302,19 +302,37 @@ TEST_F(Cli, WithoutPasswordFileOrTerminalNothingHappens)
     EXPECT_EQ(work.List(), std::vector<std::string>{"f"});
 }
 
+// A file that is not there, is no regular file, is too large for the format or has a name too long to
+// add ".cry" to, is refused before a password is asked for it.
 TEST_F(Cli, AnUnusableSourceIsRefusedBeforeThePassword)
 {
-#if defined(_WIN32) // no symbolic link to make there; reparse points: WindowsFiles tests
-    for (const std::string name : {"missing"}) {
-#else
-    ASSERT_EQ(::symlink("elsewhere", (work / "link").c_str()), 0);
-    for (const std::string name : {"missing", "link"}) {
+    const std::string longName(static_cast<std::size_t>(testplatform::NameMax(work.path())), 'L');
+    WriteBytes(work / longName, Pattern(10, 13));
+    WriteBytes(work / "large", Pattern(10, 14));
+    std::filesystem::resize_file(FsPath(work / "large"), 2147483648LL);
+    const struct
+    {
+        std::string name;
+        std::string told; // "" when the name alone is enough
+    } cases[] = {
+        {"missing", ""},
+#if !defined(_WIN32) // no symbolic link to make there; reparse points: WindowsFiles tests
+        {"link", ""},
 #endif
-        const Outcome o = Run({"encrypt", work / name});
-        EXPECT_EQ(o.status, 1) << name;
-        EXPECT_FALSE(Contains(o.err, "--password-file")) << name << ": " << o.err;
-        EXPECT_TRUE(Contains(o.err, work / name)) << o.err;
+        {longName, " is too long to add \".cry\""},
+        {"large", " is too large. Files of 2 GB (2147483648 bytes) or more cannot be encrypted."},
+    };
+#if !defined(_WIN32)
+    ASSERT_EQ(::symlink("elsewhere", (work / "link").c_str()), 0);
+#endif
+    for (const auto& c : cases) {
+        const Outcome o = Run({"encrypt", work / c.name});
+        EXPECT_EQ(o.status, 1) << c.name;
+        EXPECT_FALSE(Contains(o.err, "--password-file")) << c.name << ": " << o.err;
+        EXPECT_TRUE(Contains(o.err, (work / c.name) + c.told)) << o.err;
     }
+    EXPECT_FALSE(Exists(work / "large.cry"));
+    std::filesystem::remove(FsPath(work / "large"));
 }
 
 // ---- Whole directory trees

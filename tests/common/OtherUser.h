@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// POSIX only: part of a test run by a user whom permission bits keep out, also when the tests run as
-// root (as CI does, and root passes every permission check): "nobody" then, in a forked child that
-// drops root's privileges with setresuid; the test's own user otherwise.
+// POSIX only: part of a test run as another user of the machine, one whom permission bits keep out,
+// also when the tests run as root (as CI does, and root passes every permission check): "nobody"
+// then, in a forked child that gives up root for good with setresuid; the test's own user otherwise.
+// What a second user can and cannot do to our files is tested this way.
 #pragma once
 
 #if !defined(_WIN32)
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -18,9 +21,17 @@
 
 namespace otheruser {
 
-// The user and group "nobody" on Debian.
+// The user and group "nobody" on Debian and most other systems; any unprivileged id would do.
 constexpr uid_t kUid = 65534;
 constexpr gid_t kGid = 65534;
+
+// Empty when a test can run part of itself as a user other than the one who owns its files (only
+// root can become another user); otherwise why it cannot.
+inline std::string WhyNoOtherUser()
+{
+    if (::geteuid() != 0) return "needs root, to run part of the test as a second user (CI runs the tests as root)";
+    return {};
+}
 
 // Makes `path` the property of the user the child will be (nothing when the tests do not run as
 // root: the file is already theirs). False when the change was refused.
@@ -30,7 +41,8 @@ inline bool GiveAway(const std::string& path)
 }
 
 // In a forked child: becomes "nobody" for good when running as root (supplementary groups dropped
-// too); does nothing otherwise. False when root's privileges could not all be given up.
+// too, first: once the user id is gone, so is the right to change them); does nothing otherwise.
+// False when root's privileges could not all be given up.
 inline bool DropPrivileges()
 {
     if (::geteuid() != 0) return true;
@@ -49,7 +61,9 @@ struct ChildRun
     std::string report;      // what `body` returned
 };
 
-// Runs `body` in a forked child as that user and returns what it returned.
+// Runs `body` in a forked child as that user and returns what it returned. The body must not use the
+// test framework's assertions (they would count in the child only): it returns what the parent then
+// checks.
 inline ChildRun RunAs(const std::function<std::string()>& body)
 {
     ChildRun run;
@@ -69,6 +83,7 @@ inline ChildRun RunAs(const std::function<std::string()>& body)
         std::size_t done = 0;
         while (done < report.size()) {
             const ssize_t n = ::write(channel[1], report.data() + done, report.size() - done);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) ::_exit(4);
             done += static_cast<std::size_t>(n);
         }
@@ -89,6 +104,19 @@ inline ChildRun RunAs(const std::function<std::string()>& body)
     run.cannotDrop = WIFEXITED(status) && WEXITSTATUS(status) == 3;
     run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+// Whether the other user can open `path` with `flags` (O_RDONLY, O_WRONLY, ...): "opened", or the
+// system's reason it could not ("Permission denied").
+inline std::string OtherUserOpens(const std::string& path, int flags)
+{
+    const ChildRun run = RunAs([&path, flags] {
+        const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return std::string(std::strerror(errno));
+        ::close(fd);
+        return std::string("opened");
+    });
+    return run.ran ? run.report : "the other user's process did not run";
 }
 
 } // namespace otheruser

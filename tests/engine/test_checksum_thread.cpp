@@ -5,14 +5,18 @@
 #include "ChecksumThread.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -71,10 +75,30 @@ TEST(ChecksumThread, NotWantedMeansNoThread)
 
 TEST(ChecksumThread, EndsWithoutFinishing)
 {
-    // A failed run leaves without the value; the thread must stop instead of waiting for more.
-    const Bytes data = Pattern(1 << 20, 5);
-    ChecksumThread aside(true);
-    if (aside.Running()) aside.Add(data.data(), data.size());
+    // A failed run leaves without the value; the thread must stop instead of waiting for more. Done on
+    // a thread of the test's own, so that a thread that never ends fails the test (after a margin far
+    // beyond what stopping takes) instead of hanging it.
+    if (!SecondCore()) GTEST_SKIP() << "one core: the engine sums on its own thread and starts none";
+    const auto data = std::make_shared<const Bytes>(Pattern(1 << 20, 5));
+    std::promise<bool> ended;
+    std::future<bool> endedFuture = ended.get_future();
+    std::thread owner([data, ended = std::move(ended)]() mutable {
+        bool running = false;
+        {
+            ChecksumThread aside(true);
+            running = aside.Running();
+            // More than its buffers hold: the thread is at work or waiting for more when it is told to stop.
+            if (running) aside.Add(data->data(), data->size());
+        }
+        ended.set_value(running);
+    });
+    const bool done = endedFuture.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!done) {
+        owner.detach();
+        FAIL() << "the checksum thread did not end when its owner went away without finishing";
+    }
+    owner.join();
+    EXPECT_TRUE(endedFuture.get()) << "no checksum thread was started on a machine with a second core";
 }
 
 class LargeFiles : public testing::TestWithParam<int>
@@ -153,18 +177,18 @@ TEST_P(LargeFiles, ReadAndWriteFaultsMidFile)
     WriteBytes(dir / "big", plain);
     ASSERT_EQ(pwd.EncryptFile(dir / "big", method, true), 0);
     std::filesystem::rename(dir / "big.cry", dir / "kept.cry");
-    pwd.Faults.failReadAfter = 300000;
+    testseams::FaultsOf(pwd).failReadAfter = 300000;
     EXPECT_EQ(pwd.EncryptFile(dir / "big", method), kResultReadFailed);
     EXPECT_FALSE(Exists(dir / "big.cry"));
-    pwd.Faults.failReadAfter = -1;
-    pwd.Faults.failWriteAfter = 300000;
+    testseams::FaultsOf(pwd).failReadAfter = -1;
+    testseams::FaultsOf(pwd).failWriteAfter = 300000;
     EXPECT_EQ(pwd.EncryptFile(dir / "big", method), kResultWriteFailed);
     EXPECT_FALSE(Exists(dir / "big.cry"));
     std::filesystem::remove(dir / "big");
     EXPECT_EQ(pwd.DecryptFile(dir / "kept.cry"), kResultWriteFailed);
     EXPECT_FALSE(Exists(dir / "kept"));
-    pwd.Faults.failWriteAfter = -1;
-    pwd.Faults.failReadAfter = 300000;
+    testseams::FaultsOf(pwd).failWriteAfter = -1;
+    testseams::FaultsOf(pwd).failReadAfter = 300000;
     EXPECT_EQ(pwd.DecryptFile(dir / "kept.cry"), kResultReadFailed);
     EXPECT_FALSE(Exists(dir / "kept"));
 }

@@ -7,6 +7,7 @@
 #include "Idea.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
@@ -380,49 +381,61 @@ TEST_F(FileEngine, LongestFileNamesRoundTrip)
 // ---------------------------------------------------------------------------------------------
 // Password clipping stays local to one operation.
 
-TEST_F(FileEngine, ClippingForDesDoesNotShortenTheNextIdeaFile)
+// A DES file takes only 8 password bytes, in either direction; the password stays whole for the next
+// file, which gets all twelve.
+TEST_F(FileEngine, ClippingForDesDoesNotShortenTheNextFile)
 {
+    const struct
+    {
+        const char* what;
+        bool decrypting;
+        int next; // the method of the second file
+    } cases[] = {
+        {"encrypting DES, then IDEA", false, 1},
+        {"decrypting DES, then Triple DES", true, 4},
+    };
+    const std::string twelve = "abcdefghijkl";
     const Bytes plain = Pattern(300, 21);
-    WriteBytes(dir / "des", plain);
-    WriteBytes(dir / "idea", plain);
-    TKV_Pwd session;
-    session.SetPassword("abcdefghijkl");
-    ASSERT_EQ(session.EncryptFile(dir / "des", 3), 0);
-    EXPECT_EQ(session.PwdLength, 12);
-    ASSERT_EQ(session.EncryptFile(dir / "idea", 1), 0);
-    EXPECT_EQ(session.PwdLength, 12);
-    std::filesystem::remove(dir / "des");
-    std::filesystem::remove(dir / "idea");
-
-    // The IDEA file opens with the full twelve characters, not with the eight DES used.
-    TKV_Pwd eight;
-    eight.SetPassword("abcdefgh");
-    EXPECT_EQ(eight.DecryptFile(dir / "idea.cry"), kResultWrongPassword);
-    EXPECT_FALSE(Exists(dir / "idea"));
-    TKV_Pwd twelve;
-    twelve.SetPassword("abcdefghijkl");
-    ASSERT_EQ(twelve.DecryptFile(dir / "idea.cry"), 0);
-    EXPECT_EQ(ReadBytes(dir / "idea"), plain);
-    // The DES file opens with the characters that were used, and with the whole password.
-    ASSERT_EQ(eight.DecryptFile(dir / "des.cry"), 0);
-    EXPECT_EQ(ReadBytes(dir / "des"), plain);
-    std::filesystem::remove(dir / "des");
-    ASSERT_EQ(twelve.DecryptFile(dir / "des.cry"), 0);
-    EXPECT_EQ(ReadBytes(dir / "des"), plain);
-    EXPECT_EQ(twelve.PwdLength, 12);
-}
-
-TEST_F(FileEngine, DecryptingDesFirstDoesNotShortenTheNextIdeaFile)
-{
-    const Bytes plain = Pattern(40, 22);
-    WriteBytes(dir / "a.cry", MakeContainer(dir, 3, plain, "abcdefghijkl"));
-    WriteBytes(dir / "b.cry", MakeContainer(dir, 4, plain, "abcdefghijkl"));
-    TKV_Pwd session;
-    session.SetPassword("abcdefghijkl");
-    ASSERT_EQ(session.DecryptFile(dir / "a.cry"), 0);
-    EXPECT_EQ(session.PwdLength, 12);
-    ASSERT_EQ(session.DecryptFile(dir / "b.cry"), 0);
-    EXPECT_EQ(ReadBytes(dir / "b"), plain);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::pair<std::string, int>> files = {{"des", 3}, {"next", c.next}};
+        for (const auto& [name, method] : files)
+            if (c.decrypting)
+                WriteBytes(dir / (name + ".cry"), MakeContainer(dir, method, plain, twelve));
+            else
+                WriteBytes(dir / name, plain);
+        TKV_Pwd session;
+        session.SetPassword(twelve);
+        for (const auto& [name, method] : files) {
+            ASSERT_EQ(
+                c.decrypting ? session.DecryptFile(dir / (name + ".cry")) : session.EncryptFile(dir / name, method), 0)
+                << name;
+            EXPECT_EQ(session.PwdLength, 12) << name;
+            if (c.decrypting) {
+                EXPECT_EQ(ReadBytes(dir / name), plain);
+            }
+        }
+        // The DES container opens with the bytes it used and with the whole password; the next one only
+        // with the whole password.
+        for (const auto& [name, method] : files) {
+            for (const std::string& password : {twelve.substr(0, 8), twelve}) {
+                SCOPED_TRACE(name + " with " + password);
+                std::filesystem::remove(dir / name);
+                TKV_Pwd reader;
+                reader.SetPassword(password);
+                const bool opens = method == 3 || password == twelve;
+                EXPECT_EQ(reader.DecryptFile(dir / (name + ".cry")), opens ? 0 : kResultWrongPassword);
+                if (opens) {
+                    EXPECT_EQ(ReadBytes(dir / name), plain);
+                } else {
+                    EXPECT_FALSE(Exists(dir / name));
+                }
+                EXPECT_EQ(reader.PwdLength, static_cast<int>(password.size())) << "the password is never clipped";
+            }
+        }
+        for (const std::string& name : dir.List())
+            std::filesystem::remove(dir / name);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -435,32 +448,42 @@ TEST_F(FileEngine, MissingSourceCannotBeOpened)
     EXPECT_TRUE(dir.List().empty());
 }
 
+// A directory under the target's name cannot be replaced: a creation failure, not a full disk, and the
+// directory stays as it was.
 TEST_F(FileEngine, TargetThatIsADirectoryCannotBeCreated)
 {
-    const Bytes c = MakeContainer(dir, 1, Pattern(30, 1));
-    WriteBytes(dir / "x.cry", c);
-    std::filesystem::create_directory(dir / "x");
-    EXPECT_EQ(pwd.DecryptFile(dir / "x.cry"), kResultCannotCreate);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "x"));
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "x"));
-    ExpectNothingChanged({"x", "x.cry"}, dir / "x.cry", c);
-
-    // A name of just ".cry" leaves the directory itself as the target.
-    std::filesystem::create_directory(dir / "sub");
-    WriteBytes(dir / "sub/.cry", c);
-    EXPECT_EQ(pwd.DecryptFile(dir / "sub/.cry"), kResultCannotCreate);
-    EXPECT_EQ(ReadBytes(dir / "sub/.cry"), c);
-}
-
-TEST_F(FileEngine, EncryptionTargetThatIsADirectoryCannotBeCreated)
-{
-    const Bytes plain = Pattern(30, 2);
-    WriteBytes(dir / "y", plain);
-    std::filesystem::create_directory(dir / "y.cry");
-    // The output cannot be created under that name: a creation failure, not a full disk.
-    EXPECT_EQ(pwd.EncryptFile(dir / "y", 1), kResultCannotCreate);
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "y.cry"));
-    ExpectNothingChanged({"y", "y.cry"}, dir / "y", plain);
+    const Bytes plain = Pattern(30, 1);
+    const Bytes container = MakeContainer(dir, 1, plain);
+    const struct
+    {
+        const char* what;
+        bool decrypting;
+        const char* source;
+        const char* target; // made a directory
+    } cases[] = {
+        {"decrypting", true, "x.cry", "x"},
+        {"encrypting", false, "y", "y.cry"},
+        // A name of just ".cry" leaves its own directory as the target.
+        {"decrypting a name of just .cry", true, "sub/.cry", "sub"},
+    };
+    const auto namesIn = [](const std::string& folder) {
+        std::vector<std::string> names = testplatform::Names(folder);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directory(dir / c.target);
+        const Bytes content = c.decrypting ? container : plain;
+        WriteBytes(dir / c.source, content);
+        const std::vector<std::string> before = dir.List();
+        const std::vector<std::string> inTarget = namesIn(dir / c.target);
+        EXPECT_EQ(c.decrypting ? pwd.DecryptFile(dir / c.source) : pwd.EncryptFile(dir / c.source, 1),
+                  kResultCannotCreate);
+        EXPECT_TRUE(std::filesystem::is_directory(dir / c.target));
+        EXPECT_EQ(namesIn(dir / c.target), inTarget);
+        ExpectNothingChanged(before, dir / c.source, content);
+    }
 }
 
 TEST_F(FileEngine, DamagedOrShortFilesAreReadFailures)
@@ -523,16 +546,16 @@ TEST_F(FileEngine, ReadFaultsInBothDirections)
     const Bytes plain = Pattern(3 * kChunk + 5, 4);
     WriteBytes(dir / "p", plain);
     for (const long long after : {0LL, 100LL, kChunk, 2 * kChunk + 1}) {
-        pwd.Faults.failReadAfter = after;
+        testseams::FaultsOf(pwd).failReadAfter = after;
         EXPECT_EQ(pwd.EncryptFile(dir / "p", 4), kResultReadFailed) << after;
         ExpectNothingChanged({"p"}, dir / "p", plain);
     }
-    pwd.Faults.failReadAfter = -1;
+    testseams::FaultsOf(pwd).failReadAfter = -1;
     const Bytes c = MakeContainer(dir, 4, plain);
     std::filesystem::remove(dir / "p");
     WriteBytes(dir / "p.cry", c);
     for (const long long after : {0LL, 13LL, 34LL, 35LL + kChunk, 35LL + 3 * kChunk}) {
-        pwd.Faults.failReadAfter = after;
+        testseams::FaultsOf(pwd).failReadAfter = after;
         EXPECT_EQ(pwd.DecryptFile(dir / "p.cry"), kResultReadFailed) << after;
         ExpectNothingChanged({"p.cry"}, dir / "p.cry", c);
     }
@@ -633,16 +656,16 @@ TEST_F(FileEngine, WriteFaultsInBothDirections)
     const Bytes plain = Pattern(3 * kChunk + 9, 10);
     WriteBytes(dir / "p", plain);
     for (const long long after : {0LL, 34LL, 35LL + kChunk, 35LL + 3 * kChunk}) {
-        pwd.Faults.failWriteAfter = after;
+        testseams::FaultsOf(pwd).failWriteAfter = after;
         EXPECT_EQ(pwd.EncryptFile(dir / "p", 1), kResultWriteFailed) << after;
         ExpectNothingChanged({"p"}, dir / "p", plain);
     }
-    pwd.Faults.failWriteAfter = -1;
+    testseams::FaultsOf(pwd).failWriteAfter = -1;
     const Bytes c = MakeContainer(dir, 1, plain);
     std::filesystem::remove(dir / "p");
     WriteBytes(dir / "p.cry", c);
     for (const long long after : {0LL, kChunk, 3 * kChunk}) {
-        pwd.Faults.failWriteAfter = after;
+        testseams::FaultsOf(pwd).failWriteAfter = after;
         EXPECT_EQ(pwd.DecryptFile(dir / "p.cry"), kResultWriteFailed) << after;
         ExpectNothingChanged({"p.cry"}, dir / "p.cry", c);
     }
@@ -760,8 +783,9 @@ TEST_F(FileEngine, ExistingPlainTargetSurvivesEveryFailedDecryption)
         {"wrong password", kResultWrongPassword, c, [](TKV_Pwd& p) { p.SetPassword("something else"); }},
         {"altered data", kResultDamaged, altered, [](TKV_Pwd&) {}},
         {"stopped", kResultAborted, c, [](TKV_Pwd& p) { p.Abort = &stop; }},
-        {"write fault", kResultWriteFailed, c, [](TKV_Pwd& p) { p.Faults.failWriteAfter = kChunk + 1; }},
-        {"read fault", kResultReadFailed, c, [](TKV_Pwd& p) { p.Faults.failReadAfter = 35 + kChunk + 1; }},
+        {"write fault", kResultWriteFailed, c, [](TKV_Pwd& p) { testseams::FaultsOf(p).failWriteAfter = kChunk + 1; }},
+        {"read fault", kResultReadFailed, c,
+         [](TKV_Pwd& p) { testseams::FaultsOf(p).failReadAfter = 35 + kChunk + 1; }},
     };
     for (const Failure& f : failures) {
         SCOPED_TRACE(f.label);
@@ -783,8 +807,8 @@ TEST_F(FileEngine, ExistingContainerSurvivesEveryFailedEncryption)
     static const std::atomic<bool> stop{true};
     const std::function<void(TKV_Pwd&)> arrangements[] = {
         [](TKV_Pwd& p) { p.Abort = &stop; },
-        [](TKV_Pwd& p) { p.Faults.failWriteAfter = 35 + kChunk; },
-        [](TKV_Pwd& p) { p.Faults.failReadAfter = kChunk + 1; },
+        [](TKV_Pwd& p) { testseams::FaultsOf(p).failWriteAfter = 35 + kChunk; },
+        [](TKV_Pwd& p) { testseams::FaultsOf(p).failReadAfter = kChunk + 1; },
     };
     WriteBytes(dir / "e", plain);
     for (const auto& arrange : arrangements) {

@@ -4,6 +4,8 @@
 #include "Checksum.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
+#include "Wipe.h"
 
 #include "FileTestSupport.h"
 
@@ -19,7 +21,11 @@
 #include <vector>
 
 #if !defined(_WIN32)
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +80,19 @@ void ReplaceByRename(const std::string& path, const Bytes& content)
 }
 
 #if !defined(_WIN32)
+// Sets the process's umask for one test.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask) : before_(::umask(mask)) {}
+    ~Umask() { ::umask(before_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t before_;
+};
+
 unsigned ModeOf(const std::string& path)
 {
     struct stat st;
@@ -137,7 +156,7 @@ TEST_P(TargetAppearing, IsKeptUnlessReplacingWasAgreed)
     const std::string target = c.decrypting ? dir / "a" : dir / "a.cry";
     const Bytes sourceBytes = c.decrypting ? MakeContainer(dir / "a", plain) : plain;
     WriteBytes(source, sourceBytes);
-    pwd.Faults.namedTemporary = c.namedTemporary;
+    testseams::FaultsOf(pwd).namedTemporary = c.namedTemporary;
     AtFirstChunk([&] { WriteBytes(target, newcomer); });
 
     const int result = c.decrypting ? pwd.DecryptFile(source, c.mayReplace) : pwd.EncryptFile(source, 1, c.mayReplace);
@@ -288,7 +307,7 @@ TEST_P(PlainOutputMode, OwnerOnlyWhileWrittenThenTheContainers)
     const std::string container = dir / "d.cry";
     WriteBytes(container, MakeContainer(dir / "d", plain));
     ASSERT_EQ(::chmod(container.c_str(), c.containerMode), 0);
-    pwd.Faults.namedTemporary = c.namedTemporary;
+    testseams::FaultsOf(pwd).namedTemporary = c.namedTemporary;
     std::vector<std::vector<unsigned>> seen;
     pwd.ProcessMessages = [&] { seen.push_back(OutputModes(dir, container)); };
 
@@ -309,6 +328,42 @@ TEST_P(PlainOutputMode, OwnerOnlyWhileWrittenThenTheContainers)
 INSTANTIATE_TEST_SUITE_P(UnnamedAndNamedTemporary, PlainOutputMode,
                          ::testing::Values(PlainMode{false, 0640}, PlainMode{true, 0640}, PlainMode{false, 0444},
                                            PlainMode{true, 0604}));
+
+// The new file has its final mode at the very moment it gets its name, whatever the umask: nobody can
+// open it with more than that mode allows before it is given.
+TEST_F(FileSafety, TheOutputHasItsFinalModeTheMomentItIsNamed)
+{
+#if defined(_WIN32)
+    KELVANE_POSIX_ONLY("permission modes and umask");
+#else
+    const Umask open(0);
+    const struct
+    {
+        bool decrypting;
+        unsigned mode; // of the source
+    } cases[] = {{false, 0640}, {false, 0400}, {true, 0604}, {true, 0600}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Bytes plain = Pattern(kChunk + 9, 28);
+        const std::string source = c.decrypting ? dir / "m.cry" : dir / "m";
+        const std::string target = c.decrypting ? dir / "m" : dir / "m.cry";
+        WriteBytes(source, c.decrypting ? MakeContainer(dir / "m", plain) : plain);
+        ASSERT_EQ(::chmod(source.c_str(), c.mode), 0);
+        std::vector<unsigned> named;
+        testseams::OnPause = [&](FilePause point) {
+            if (point == FilePause::OutputNamed) named.push_back(ModeOf(target));
+        };
+        const int result = c.decrypting ? pwd.DecryptFile(source) : pwd.EncryptFile(source, 1);
+        testseams::OnPause = nullptr;
+        ASSERT_EQ(result, kResultOk);
+        EXPECT_EQ(named, std::vector<unsigned>{c.mode});
+        EXPECT_EQ(ModeOf(target), c.mode);
+        pwd.ReleaseSource();
+        std::filesystem::remove(source);
+        std::filesystem::remove(target);
+    }
+#endif
+}
 
 // ---------------------------------------------------------------------------------------------
 // Refusals before any work.
@@ -356,6 +411,103 @@ TEST_F(FileSafety, NameTooLongForTheContainerIsRefusedBeforeTheWork)
         std::filesystem::remove_all(dir.path());
         std::filesystem::create_directory(dir.path());
     }
+}
+
+#if !defined(_WIN32)
+// A chain of folders below `root`, each named by 200 letters (the last one shorter), whose path from
+// `root` has `length` characters. Made relative to each folder's descriptor, so it may be deeper than
+// any path the system takes whole. Returns the descriptor of the deepest folder, and its path from
+// `root` in `relative`.
+int MakeDeepFolder(const std::string& root, std::size_t length, std::string& relative)
+{
+    relative.clear();
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && relative.size() < length) {
+        const std::size_t left = length - relative.size() - (relative.empty() ? 0 : 1);
+        const std::string name(std::min<std::size_t>(left, 200), 'd');
+        if (::mkdirat(fd, name.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+        const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        relative += (relative.empty() ? "" : "/") + name;
+    }
+    return fd;
+}
+
+// Removes everything below the folder open as `fd`, however deep; closes `fd`.
+void EmptyDeepFolder(int fd)
+{
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const int child = ::openat(::dirfd(listing), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) {
+            EmptyDeepFolder(child);
+            ::unlinkat(::dirfd(listing), name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(::dirfd(listing), name.c_str(), 0);
+        }
+    }
+    ::closedir(listing);
+}
+#endif
+
+// Finding: names were made as absolute paths, so a file whose ".cry" form was longer than the system
+// takes as a path was encrypted whole and then failed ("The disk may be full"), and its wipe could not
+// name its tilde names. Every name is taken relative to its folder: how long the path to it is does
+// not matter, even for a path longer than any the system takes whole.
+TEST_F(FileSafety, TheLengthOfThePathToAFileDoesNotMatter)
+{
+#if defined(_WIN32)
+    KELVANE_POSIX_ONLY("PATH_MAX (Windows: WindowsFiles.PathsBeyondTheOldLimit)");
+#else
+    const Bytes plain = Pattern(2 * kChunk + 3, 27);
+    std::string relative;
+    // The absolute path of the file takes what the system allows, its ".cry" form does not fit.
+    const std::size_t folderLength = PATH_MAX - 12 - dir.path().size() - 1;
+    int fd = MakeDeepFolder(dir.path(), folderLength, relative);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string path = dir / relative + "/" + std::string(7, 'p');
+    ASSERT_LT(path.size(), static_cast<std::size_t>(PATH_MAX));
+    ASSERT_GE((path + ".cry").size(), static_cast<std::size_t>(PATH_MAX));
+    WriteBytes(path, plain);
+    EXPECT_EQ(pwd.EncryptFile(path, 1), kResultOk);
+    EXPECT_EQ(WipeFile(path), kResultOk);
+    EXPECT_EQ(pwd.DecryptFile(path + ".cry"), kResultOk);
+    EXPECT_EQ(ReadBytes(path), plain);
+
+    // Below the working directory, a path longer than any the system takes whole, in a child that
+    // can change its working directory.
+    fd = MakeDeepFolder(dir.path(), 2 * PATH_MAX, relative);
+    ASSERT_GE(fd, 0);
+    const int file = ::openat(fd, "q", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::write(file, plain.data(), plain.size()), static_cast<ssize_t>(plain.size()));
+    ::close(file);
+    const std::string deep = relative + "/q";
+    const std::string root = dir.path();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        TKV_Pwd child;
+        child.SetPassword(kPassword);
+        struct stat st;
+        const bool ok =
+            ::chdir(root.c_str()) == 0 && child.EncryptFile(deep, 1) == kResultOk &&
+            ::fstatat(fd, "q.cry", &st, AT_SYMLINK_NOFOLLOW) == 0 && WipeFile(deep) == kResultOk &&
+            ::fstatat(fd, "q", &st, AT_SYMLINK_NOFOLLOW) != 0 && child.DecryptFile(deep + ".cry") == kResultOk &&
+            ::fstatat(fd, "q", &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size == static_cast<off_t>(plain.size());
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "encrypt, wipe and decrypt at " << deep.size() << " characters below the working directory";
+    ::close(fd);
+    EmptyDeepFolder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -439,8 +591,8 @@ TEST_F(FileSafety, HeaderOnlyContainerWithAChecksumIsDamaged)
 TEST(EngineMessages, NewResultsHaveTextsOfTheirOwn)
 {
     const int codes[] = {
-        kResultTargetAppeared, kResultPlainChanged, kResultCryptedChanged,
-        kResultNoPassword,     kResultDamaged,      kResultNameTooLong,
+        kResultTargetAppeared, kResultPlainChanged, kResultCryptedChanged, kResultNoPassword,
+        kResultDamaged,        kResultNameTooLong,  kResultNameTakenOver,
     };
     std::vector<std::string> texts;
     for (const int code : codes) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SourceFile: what it opens, how it tells an error from the end of the file, and its fault seam.
 #include "SourceFile.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
@@ -91,7 +92,8 @@ TEST_F(SourceFileTest, FollowsALinkOnlyWhenAskedAndStillRefusesAFifoBehindIt)
 
 TEST_F(SourceFileTest, TheFaultSeamFailsTheReadThatWouldPassTheLimit)
 {
-    SourceFile source(50);
+    const testseams::FaultScope faults(EngineFaults{50, -1, false});
+    SourceFile source;
     ASSERT_TRUE(source.Open(file));
     Bytes data(30);
     EXPECT_TRUE(source.ReadExactly(data.data(), 30));

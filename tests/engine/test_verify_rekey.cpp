@@ -5,6 +5,7 @@
 #include "FileSystem.h"
 #include "ResultCodes.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 
 #include "FileTestSupport.h"
 
@@ -221,7 +222,7 @@ TEST_P(RekeyFailures, LeaveTheOldContainerAndNoTemporaryFile)
         TKV_Pwd engine;
         engine.SetPassword(kOld);
         engine.Abort = &stop;
-        engine.Faults.namedTemporary = named;
+        testseams::FaultsOf(engine).namedTemporary = named;
         c.arrange(dir, container, engine, stop);
         WriteBytes(dir / "f.cry", container);
         const auto listed = dir.List();
@@ -254,16 +255,19 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      kResultAborted},
         RekeyFailure{"DiskFullInTheMiddle",
-                     [](TempDir&, Bytes&, TKV_Pwd& p, std::atomic<bool>&) { p.Faults.failWriteAfter = 100 * 1024; },
+                     [](TempDir&, Bytes&, TKV_Pwd& p, std::atomic<bool>&) {
+                         testseams::FaultsOf(p).failWriteAfter = 100 * 1024;
+                     },
                      kResultWriteFailed},
         RekeyFailure{"DiskFullAtTheChecksum",
                      [](TempDir&, Bytes&, TKV_Pwd& p, std::atomic<bool>&) {
-                         p.Faults.failWriteAfter = 35 + (kLarge / 8 + 1) * 8;
+                         testseams::FaultsOf(p).failWriteAfter = 35 + (kLarge / 8 + 1) * 8;
                      },
                      kResultWriteFailed},
-        RekeyFailure{"ReadFault",
-                     [](TempDir&, Bytes&, TKV_Pwd& p, std::atomic<bool>&) { p.Faults.failReadAfter = 5000; },
-                     kResultReadFailed},
+        RekeyFailure{
+            "ReadFault",
+            [](TempDir&, Bytes&, TKV_Pwd& p, std::atomic<bool>&) { testseams::FaultsOf(p).failReadAfter = 5000; },
+            kResultReadFailed},
         RekeyFailure{"UnknownMethod", [](TempDir&, Bytes&, TKV_Pwd&, std::atomic<bool>&) {}, kResultUnknownMethod, 5}),
     [](const ::testing::TestParamInfo<RekeyFailure>& info) { return std::string(info.param.label); });
 
@@ -357,9 +361,9 @@ public:
         }
         g_plainHits = 0;
         g_tapped = 0;
-        ReplacementFile::WriteTap = SearchForPlainWords;
+        testseams::WriteTap = SearchForPlainWords;
     }
-    ~WriteTap() { ReplacementFile::WriteTap = nullptr; }
+    ~WriteTap() { testseams::WriteTap = nullptr; }
     WriteTap(const WriteTap&) = delete;
     WriteTap& operator=(const WriteTap&) = delete;
 };

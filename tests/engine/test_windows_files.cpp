@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What the file layer does on Windows that POSIX has no counterpart for: the read-only attribute,
+// What the file layer does on Windows that POSIX has no counterpart for: the file attributes,
 // replacing a read-only target, sharing of the file being written, reparse points, hard links with
 // the read-only attribute, and names beyond the old 260-character limit.
 #if defined(_WIN32)
@@ -8,6 +8,7 @@
 #include "ResultCodes.h"
 #include "SourceFile.h"
 #include "TKV_Pwd.h"
+#include "TestSeams.h"
 #include "WinText.h"
 #include "Wipe.h"
 
@@ -65,26 +66,28 @@ TEST_F(WindowsFiles, WipeRemovesFilesWithAnyAttributes)
     }
 }
 
-TEST_F(WindowsFiles, ArchiveOnlyAndRestoredAttributes)
+// The container has the source's attributes (read-only, hidden, system, archive), given through its
+// handle before it has its name; the source keeps its own until it is wiped through its handle.
+TEST_F(WindowsFiles, TheContainerHasTheSourcesAttributesWhenItGetsItsName)
 {
+    constexpr DWORD kReadOnlyHidden = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
     const std::string path = dir / "f";
     WriteBytes(path, Pattern(10, 2));
-    ASSERT_TRUE(SetAttributes(path, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    const FileAttributes remembered = GetFileAttributes(path);
-    ASSERT_TRUE(remembered.valid);
-    EXPECT_TRUE(IsReadOnly(remembered));
-
-    ASSERT_TRUE(SetArchiveOnly(path));
-    EXPECT_EQ(AttributesOf(path) &
-                  (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE),
-              static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
-    EXPECT_FALSE(IsReadOnly(GetFileAttributes(path)));
-
-    ASSERT_TRUE(SetFileAttributes(path, remembered));
-    EXPECT_EQ(AttributesOf(path) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
-              static_cast<DWORD>(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_FALSE(SetArchiveOnly(dir / "missing"));
-    EXPECT_FALSE(GetFileAttributes(dir.path()).valid) << "a folder has no file attributes to restore";
+    ASSERT_TRUE(SetAttributes(path, kReadOnlyHidden));
+    DWORD named = 0;
+    testseams::OnPause = [&](FilePause point) {
+        if (point == FilePause::OutputNamed) named = AttributesOf(dir / "f.cry");
+    };
+    const int result = pwd.EncryptFile(path, 1);
+    testseams::OnPause = nullptr;
+    ASSERT_EQ(result, kResultOk);
+    EXPECT_EQ(named & kReadOnlyHidden, kReadOnlyHidden);
+    EXPECT_EQ(AttributesOf(dir / "f.cry") & kReadOnlyHidden, kReadOnlyHidden);
+    EXPECT_EQ(AttributesOf(path) & kReadOnlyHidden, kReadOnlyHidden) << "the source keeps its own";
+    EXPECT_EQ(pwd.CheckSourceUnchanged(), kResultOk);
+    EXPECT_EQ(pwd.RemoveSource(true), kResultOk);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"f.cry"});
+    ASSERT_TRUE(SetAttributes(dir / "f.cry", FILE_ATTRIBUTE_NORMAL));
 }
 
 // A target the user agreed to replace is replaced also when it is read-only (MoveFileExW alone would

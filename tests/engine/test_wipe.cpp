@@ -62,10 +62,28 @@ protected:
     }
     static Bytes Read(const std::string& path)
     {
+#if defined(_WIN32)
+        // Sharing deletion: a file being wiped is open for renaming and deletion through its handle.
+        HANDLE file =
+            ::CreateFileW(WidenUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, 0, nullptr);
+        Bytes content;
+        if (file == INVALID_HANDLE_VALUE) return content;
+        unsigned char buffer[4096];
+        DWORD got = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            content.insert(content.end(), buffer, buffer + got);
+        ::CloseHandle(file);
+        return content;
+#else
         std::ifstream in(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#endif
     }
-    static bool Exists(const std::string& path) { return testplatform::PathExists(path); }
+    static bool Exists(const std::string& path)
+    {
+        return testplatform::PathExists(path);
+    }
 
     std::string dir_;
 };
@@ -364,6 +382,49 @@ TEST_F(WipeFileTest, KilledAfterEachStep)
         EXPECT_EQ(Read(At(c.left)), left);
         EXPECT_EQ(WipeFile(At(c.left), FixedFill), kResultOk);
         EXPECT_TRUE(List().empty());
+    }
+#endif
+}
+
+// Another program renames a file of its own over the name the wipe has just given the file (or its
+// own name, before the first rename). That file is left where it was put, as it was; only the file
+// that was opened is overwritten and truncated, and the wipe says it could not finish.
+TEST_F(WipeFileTest, AFileRenamedOverTheWipedNameIsLeftAlone)
+{
+#if defined(_WIN32)
+    KELVANE_POSIX_ONLY("replacing a name that an open file holds, and fork");
+#else
+    const struct
+    {
+        WipeStep after;
+        const char* name; // that the wiped file bears then
+    } cases[] = {
+        {WipeStep::Overwritten, "doc"},
+        {WipeStep::FirstRename, kFirstTilde},
+        {WipeStep::SecondRename, "~"},
+        {WipeStep::Truncated, "~"},
+    };
+    const Bytes newcomer = Content(700, 31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(At("doc"), Content(2500, 30));
+        const int held = ::open(At("doc").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        const WipeStep after = c.after;
+        const std::string name = At(c.name);
+        const int result = WipeFile(At("doc"), FixedFill, [&](WipeStep step) {
+            if (step != after) return;
+            Write(At("newcomer"), newcomer);
+            ASSERT_EQ(::rename(At("newcomer").c_str(), name.c_str()), 0);
+        });
+        EXPECT_EQ(result, kResultNameTakenOver);
+        EXPECT_EQ(List(), std::vector<std::string>{c.name}) << "the newcomer stays under its name, nothing else";
+        EXPECT_EQ(Read(name), newcomer);
+        struct stat st;
+        ASSERT_EQ(::fstat(held, &st), 0);
+        EXPECT_EQ(st.st_size, 0) << "the file that was opened is wiped all the same";
+        ::close(held);
+        std::filesystem::remove(name);
     }
 #endif
 }

@@ -3,6 +3,7 @@
 // which order, with which files, and what it passes over.
 #include "DirectoryWalk.h"
 
+#include "../common/OtherUser.h"
 #include "../engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -230,45 +231,69 @@ TEST(DirectoryWalk, WhatARunCreatesIsNotOfferedToIt)
 #endif
 }
 
+// A directory the walk cannot read is told once, and the walk goes on with the next one: there is no
+// way back from a directory never entered.
 TEST(DirectoryWalk, ADirectoryThatCannotBeReadIsToldOnceAndTheWalkGoesOn)
 {
 #if defined(_WIN32)
-    KELVANE_POSIX_ONLY("symbolic links, names that are not UTF-8 and names told apart by letter case (Windows: "
-                       "WindowsFiles.WalkVisitsFoldersInOrder)");
+    KELVANE_POSIX_ONLY("permission modes, and removing a directory the walk has listed");
 #else
-    Tree tree;
-    Recorder recorder(tree.Root());
-    // Gone between the listing of its parent and its turn: cannot be read, whoever runs the test.
-    recorder.OnVisit = [&](const std::string& relative) {
-        if (relative == "docs") std::filesystem::remove(tree / "empty");
-        return WalkStep::Continue;
+    const struct
+    {
+        const char* what;
+        const char* unreadable;
+        const char* next; // the event right after it
+        bool removed;     // gone between the listing of its parent and its turn; else mode 0
+    } cases[] = {
+        {"gone before its turn", "empty", "visit zz:", true},
+        {"without permission", "docs", "visit empty:", false},
     };
-    EXPECT_TRUE(WalkDirectories(tree.Root(), true, recorder));
-    const auto& e = recorder.Events;
-    const auto at = std::find(e.begin(), e.end(), "unreadable empty");
-    ASSERT_NE(at, e.end());
-    EXPECT_EQ(std::count(e.begin(), e.end(), "unreadable empty"), 1);
-    // No way back from a directory never entered; the next one follows at once.
-    EXPECT_EQ(*(at - 1), "back .");
-    EXPECT_EQ(*(at + 1), "visit zz:");
-    EXPECT_EQ(e.back(), "back .");
-#endif
-}
-
-TEST(DirectoryWalk, ADirectoryWithoutPermissionIsToldOnceAndTheWalkGoesOn)
-{
-#if defined(_WIN32)
-    KELVANE_POSIX_ONLY("permission modes");
-#else
-    if (::geteuid() == 0) GTEST_SKIP() << "runs as root, whom no permission bits keep out of a directory";
-    Tree tree;
-    ASSERT_EQ(::chmod((tree / "docs").c_str(), 0), 0);
-    Recorder recorder(tree.Root());
-    EXPECT_TRUE(WalkDirectories(tree.Root(), true, recorder));
-    ::chmod((tree / "docs").c_str(), 0700);
-    const auto& e = recorder.Events;
-    EXPECT_EQ(std::count(e.begin(), e.end(), "unreadable docs"), 1);
-    EXPECT_NE(std::find(e.begin(), e.end(), "visit zz/deep/inner: y"), e.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tree tree;
+        const auto walk = [&tree, &c] {
+            Recorder recorder(tree.Root());
+            recorder.OnVisit = [&](const std::string& relative) {
+                if (c.removed && relative == "docs") std::filesystem::remove(tree / c.unreadable);
+                return WalkStep::Continue;
+            };
+            const bool finished = WalkDirectories(tree.Root(), true, recorder);
+            recorder.Events.push_back(finished ? "finished" : "not finished");
+            return recorder.Events;
+        };
+        std::vector<std::string> e;
+        if (!c.removed) {
+            ASSERT_EQ(::chmod((tree / c.unreadable).c_str(), 0), 0);
+        }
+        if (!c.removed && ::geteuid() == 0) {
+            // No permission bit keeps root out: the walk runs as another user.
+            ASSERT_EQ(::chmod(tree.Root().c_str(), 0755), 0);
+            const auto run = otheruser::RunAs([&walk] {
+                std::string lines;
+                for (const std::string& event : walk())
+                    lines += event + "\n";
+                return lines;
+            });
+            ASSERT_TRUE(run.ran) << "the walk as user " << otheruser::kUid << " did not run";
+            for (std::size_t at = 0, end; (end = run.report.find('\n', at)) != std::string::npos; at = end + 1)
+                e.push_back(run.report.substr(at, end - at));
+        } else {
+            e = walk();
+        }
+        ::chmod((tree / c.unreadable).c_str(), 0700);
+        ASSERT_FALSE(e.empty());
+        EXPECT_EQ(e.back(), "finished");
+        e.pop_back();
+        const std::string unreadable = std::string("unreadable ") + c.unreadable;
+        EXPECT_EQ(std::count(e.begin(), e.end(), unreadable), 1);
+        const auto at = std::find(e.begin(), e.end(), unreadable);
+        ASSERT_NE(at, e.end());
+        ASSERT_TRUE(at != e.begin() && at + 1 != e.end());
+        EXPECT_EQ(*(at - 1), "back .");
+        EXPECT_EQ(*(at + 1), c.next);
+        EXPECT_NE(std::find(e.begin(), e.end(), "visit zz/deep/inner: y"), e.end());
+        EXPECT_EQ(e.back(), "back .");
+    }
 #endif
 }
 

@@ -1,19 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One file's work as the window and kelvane-cli both get it: what the user is asked and told, in
 // which order, and what is left on the disk and in the database.
-#include "FileCryptor.h"
+#include "FileCryptorTestSupport.h"
 
-#include "../passwords/PwdTestSupport.h"
-
-#include "FileSystem.h"
-#include "Keys.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-
-#include <gtest/gtest.h>
-
-#include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,120 +13,7 @@
 
 namespace {
 
-using pwtest::Bytes;
-using pwtest::ReadBytes;
-using pwtest::TempDir;
-using pwtest::WriteBytes;
-
-// The user as a script: each password prompt takes the next answer; every call is written down.
-class RecordingUi : public IFileCryptUi
-{
-public:
-    explicit RecordingUi(TKV_Pwd& engine) : engine_(engine) {}
-
-    // A password the prompt gives, or Skip / CancelAll when `password` is empty.
-    void Answer(const std::string& password, PasswordStep step = PasswordStep::Ready)
-    {
-        answers_.push_back({password, step});
-    }
-    bool StoreWanted = false;
-    bool Overwrite = false;
-    std::vector<std::string> Log;
-
-    PasswordStep ObtainPassword(const FileJob&) override
-    {
-        Log.push_back("prompt");
-        if (answers_.empty()) {
-            ADD_FAILURE() << "unexpected password prompt";
-            return PasswordStep::Skip;
-        }
-        const auto answer = answers_.front();
-        answers_.pop_front();
-        if (answer.step == PasswordStep::Ready) engine_.SetPassword(answer.password);
-        return answer.step;
-    }
-    void PasswordSettled(const FileJob&) override { Log.push_back("settled"); }
-    bool StorePasswordWanted() override { return StoreWanted; }
-    void PasswordNotStorable(const FileJob&) override { Log.push_back("not storable"); }
-    void PasswordNotStored(const FileJob&) override { Log.push_back("not stored"); }
-    void StoredPasswordRefused(const FileJob&) override { Log.push_back("stored refused"); }
-    void StoredPasswordKept(const FileJob&) override { Log.push_back("stored kept"); }
-    bool MayOverwrite(const FileJob&) override
-    {
-        Log.push_back("overwrite?");
-        return Overwrite;
-    }
-    void TargetRefused(const FileJob&) override { Log.push_back("target refused"); }
-    void WorkEnded(const FileJob&, int code) override { Log.push_back("work " + std::to_string(code)); }
-    void RemovalEnded(const std::string&, int result) override { Log.push_back("removal " + std::to_string(result)); }
-    void SourceNotRemoved(const FileJob&, const std::string&) override { Log.push_back("source not removed"); }
-    void Finished(const FileJob&, bool kept) override { Log.push_back(kept ? "finished, kept" : "finished"); }
-    void SourceMissing(const FileJob&) override { Log.push_back("missing"); }
-    void EngineError(int code, const std::string&) override { Log.push_back("error " + std::to_string(code)); }
-
-private:
-    struct Scripted
-    {
-        std::string password;
-        PasswordStep step;
-    };
-    TKV_Pwd& engine_;
-    std::deque<Scripted> answers_;
-};
-
-class FileCryptorTest : public ::testing::Test
-{
-protected:
-    FileCryptorTest()
-    {
-        table.Master.Dir = dir.Path("xwords.001");
-        table.Master.Store = true;
-    }
-
-    FileJob Job(const std::string& name, bool encrypting) const
-    {
-        FileJob job;
-        job.Name = name;
-        job.Encrypting = encrypting;
-        job.Method = kMethodIdea;
-        job.Source = dir.Path(encrypting ? name : name + ".cry");
-        job.Target = dir.Path(encrypting ? name + ".cry" : name);
-        return job;
-    }
-
-    // A container of `plain` under `password`, and the plain file gone.
-    void MakeContainer(const std::string& name, const Bytes& plain, const std::string& password)
-    {
-        WriteBytes(dir.Path(name), plain);
-        TKV_Pwd maker;
-        maker.SetPassword(password);
-        ASSERT_EQ(maker.EncryptFile(dir.Path(name), kMethodIdea), kResultOk);
-        ASSERT_EQ(::unlink(dir.Path(name).c_str()), 0);
-    }
-
-    // Stores `password` as the one for plain file `name`, the master password entered first.
-    void StorePassword(const std::string& name, const std::string& password)
-    {
-        TKV_Pwd holder;
-        holder.SetPassword(password);
-        // Under the name the cryptor stores and looks up (on Windows with its own separators).
-        ASSERT_TRUE(table.RememberPassword(DatabaseName(dir.Path(name)), holder));
-    }
-
-    bool Stored(const std::string& name)
-    {
-        TKV_Pwd probe;
-        return static_cast<bool>(table.TakePassword(DatabaseName(dir.Path(name)), probe));
-    }
-
-    TempDir dir;
-    pwtest::ScriptedUi passwordUi;
-    TKV_PwdTable table{passwordUi};
-    TKV_Pwd engine;
-    RecordingUi ui{engine};
-    FileCryptor cryptor{engine, table, ui};
-    const Bytes plain = Bytes(5000, 0x5A);
-};
+using namespace cryptortest;
 
 // The fix once made twice: a stored password that no longer opens its container gives way to the
 // user's, silently, without a second overwrite question, and its entry goes once the file is back.
@@ -191,8 +68,9 @@ TEST_F(FileCryptorTest, TheDatabaseIsReadyBeforeThePlainFileIsTouched)
     EXPECT_TRUE(Stored("a.txt"));
 }
 
-// What a front end without questions decides up front costs the user no password prompt; a file the
-// work cannot use keeps the permissions it had, also when the work made it writable for the wipe.
+// What a front end without questions decides up front costs the user no password prompt, and neither
+// does a file that could never be encrypted: one too large for the format, or one whose name is too
+// long to add ".cry" to in its folder. A refused file keeps the permissions it had.
 TEST_F(FileCryptorTest, RefusalsComeBeforeThePromptAndLeaveTheSourceAsItWas)
 {
     WriteBytes(dir.Path("a.txt"), plain);
@@ -203,25 +81,42 @@ TEST_F(FileCryptorTest, RefusalsComeBeforeThePromptAndLeaveTheSourceAsItWas)
     EXPECT_EQ(cryptor.Process(Job("missing", true)).Outcome, FileOutcome::NotDone);
     EXPECT_EQ(ui.Log.back(), "missing");
 
-    // The name with ".cry" added is too long: the engine refuses after the source was made writable.
-    ui.Log.clear();
     const std::string longName(static_cast<std::size_t>(testplatform::NameMax(dir.Path(""))), 'L');
     WriteBytes(dir.Path(longName), plain);
+    // Sparse where the file system allows: 2 GiB, one byte more than the format can describe.
+    WriteBytes(dir.Path("large"), plain);
+    std::filesystem::resize_file(testplatform::FsPath(dir.Path("large")), kMaxPlainSize + 1);
+    const struct
+    {
+        std::string name;
+        int code;
+    } refused[] = {{longName, kResultNameTooLong}, {"large", kResultTooLarge}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.code);
+        ui.Log.clear();
 #if defined(_WIN32)
-    ASSERT_TRUE(testplatform::MakeReadOnly(dir.Path(longName)));
+        ASSERT_TRUE(testplatform::MakeReadOnly(dir.Path(c.name)));
 #else
-    ASSERT_EQ(::chmod(dir.Path(longName).c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(dir.Path(c.name).c_str(), 0444), 0);
 #endif
-    ui.Answer("file password");
-    EXPECT_EQ(cryptor.Process(Job(longName, true)).EngineResult, kResultNameTooLong);
-    EXPECT_EQ(ui.Log, (std::vector<std::string>{"prompt", "settled", "work -25", "error -25"}));
+        const FileResult result = cryptor.Process(Job(c.name, true));
+        EXPECT_EQ(result.Outcome, FileOutcome::NotDone);
+        EXPECT_EQ(ui.Log, (std::vector<std::string>{"error " + std::to_string(c.code)}));
 #if defined(_WIN32)
-    EXPECT_TRUE(testplatform::IsReadOnlyFile(dir.Path(longName)));
+        EXPECT_TRUE(testplatform::IsReadOnlyFile(dir.Path(c.name)));
 #else
-    struct stat st;
-    ASSERT_EQ(::stat(dir.Path(longName).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0444u);
+        struct stat st;
+        ASSERT_EQ(::stat(dir.Path(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0444u);
 #endif
+    }
+    EXPECT_EQ(GetFileKind(dir.Path("large.cry")), FileKind::Missing);
+    for (const auto& c : refused) {
+        // Writable again, so that Windows lets the folder be removed.
+        std::filesystem::permissions(testplatform::FsPath(dir.Path(c.name)), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        std::filesystem::remove(testplatform::FsPath(dir.Path(c.name)));
+    }
 }
 
 // --keep: the container is made, the source stays with its own permissions.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Processing the selected files of a list: passwords per file, list and session, skipping and
 // cancelling, the stop button, remembered passwords, and one run through the real dialogs.
+#include "TestSeams.h"
 #include "WorkflowMessages.h"
 #include "WorkflowTestSupport.h"
 
@@ -282,9 +283,9 @@ private slots:
                               false);
         ui.ExpectEncryptPrompt(QStringLiteral("b.txt"), prAccepted, QStringLiteral("thirdpw"), false, true);
         ui.ExpectError(QStringLiteral("Processing file b.txt has been aborted. The disk may be full."));
-        l.win.Pwd->Faults.failWriteAfter = 0;
+        testseams::FaultsOf(*l.win.Pwd).failWriteAfter = 0;
         l.Encrypt({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-        l.win.Pwd->Faults.failWriteAfter = -1;
+        testseams::FaultsOf(*l.win.Pwd).failWriteAfter = -1;
 
         QCOMPARE(ReadBytes(l.w.Path(QStringLiteral("a.txt.cry"))), container);
         QCOMPARE(l.Stored(QStringLiteral("a.txt")), QStringLiteral("firstpw"));
@@ -411,7 +412,7 @@ private slots:
         TKV_ScriptedInteraction ui;
         ListWindow l(ui, {QStringLiteral("a.txt")});
         l.UseDatabase();
-        l.win.PwdTable->Master.Faults.failWriteAfter = 0;
+        testseams::FaultsOf(l.win.PwdTable->Master).failWriteAfter = 0;
         ui.ExpectEncryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("storedpw"), false, true);
         ui.ExpectDatabaseError(QString::fromStdString(l.win.PwdTable->Master.Dir) + QStringLiteral(": ") +
                                QString::fromUtf8(std::strerror(ENOSPC)));
@@ -423,7 +424,7 @@ private slots:
         QCOMPARE(l.w.Plain(), QStringList({QStringLiteral("a.txt")}));
         QCOMPARE(l.w.Crypted(), QStringList({QStringLiteral("a.txt")}));
         // Once the database works again, the container opens with the password the user typed.
-        l.win.PwdTable->Master.Faults.failWriteAfter = -1;
+        testseams::FaultsOf(l.win.PwdTable->Master).failWriteAfter = -1;
         QVERIFY(QFile::remove(l.w.Path(QStringLiteral("a.txt"))));
         l.w.Reread();
         ui.ExpectDecryptPrompt(QStringLiteral("a.txt"), prAccepted, QStringLiteral("storedpw"));

@@ -3,6 +3,7 @@
 // lists afterwards and the messages of the engine's results. Each test has a window and a folder of
 // its own; the prompts are answered by the script, one test clicks a real message box.
 #include "ResultCodes.h"
+#include "TestSeams.h"
 #include "WorkflowMessages.h"
 #include "WorkflowTestSupport.h"
 
@@ -268,7 +269,7 @@ private slots:
         // The stop button as the user would press it, between two chunks.
         if (failure == QStringLiteral("stop"))
             w.window->Pwd->ProcessMessages = [&w] { w.window->PrgState->Abort = true; };
-        if (failure == QStringLiteral("write")) w.window->Pwd->Faults.failWriteAfter = 100;
+        if (failure == QStringLiteral("write")) testseams::FaultsOf(*w.window->Pwd).failWriteAfter = 100;
 
         ui.ExpectInfoOkCancel(Say(kOverwritePlainQuestion, w.Path(QStringLiteral("a.txt"))), true);
         if (failure == QStringLiteral("password"))
@@ -374,7 +375,7 @@ private slots:
         TKV_WorkflowWindow w(ui);
         QVERIFY(WriteBytes(w.Path(QStringLiteral("a.txt")), kContent));
         w.Reread();
-        w.window->Pwd->Faults.failWriteAfter = 100;
+        testseams::FaultsOf(*w.window->Pwd).failWriteAfter = 100;
         ui.ExpectError(QStringLiteral("Processing file a.txt has been aborted. The disk may be full."));
         QVERIFY(!w.window->EncrFile(QStringLiteral("a.txt")));
         QCOMPARE(ReadBytes(w.Path(QStringLiteral("a.txt"))), kContent);

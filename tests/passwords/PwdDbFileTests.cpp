@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // LoadTable and SaveTable: the database file byte for byte, and every result code.
 #include "PwdTestSupport.h"
+#include "TestSeams.h"
 
 #include <algorithm>
 #include <csignal>
@@ -285,7 +286,7 @@ TEST_F(TableTest, ShortFilesAreReadFailures)
 TEST_F(TableTest, CheckingTheMasterPasswordDoesNotReadTheBody)
 {
     WriteDatabase({"/a=1"});
-    table.Master.Faults.failReadAfter = kPwdDbHeaderLength;
+    testseams::FaultsOf(table.Master).failReadAfter = kPwdDbHeaderLength;
 
     table.Master.SetPassword("Another-Master");
     EXPECT_EQ(table.LoadTable(false), kResultWrongPassword);
@@ -299,7 +300,7 @@ TEST_F(TableTest, AReadFailureInTheBodyIsMinusTen)
 {
     table.Master.Dir = DataFile("pwdb_long_master.key");
     table.Master.SetPassword("a-master-password-longer-than-16");
-    table.Master.Faults.failReadAfter = kPwdDbHeaderLength + kPwdDbChunk + 5;
+    testseams::FaultsOf(table.Master).failReadAfter = kPwdDbHeaderLength + kPwdDbChunk + 5;
     EXPECT_EQ(table.LoadTable(true), kResultReadFailed);
     EXPECT_TRUE(table.Entries.Empty());
 }
@@ -404,13 +405,13 @@ TEST_F(TableTest, AFailedSaveLeavesThePreviousDatabase)
         SCOPED_TRACE(failAfter);
         table.Entries.Add("/a=1");
         table.Entries.Add("/c=3");
-        table.Master.Faults.failWriteAfter = failAfter;
+        testseams::FaultsOf(table.Master).failWriteAfter = failAfter;
         EXPECT_EQ(table.SaveTable(), kResultWriteFailed);
         table.ClearTable();
         EXPECT_EQ(ReadBytes(db), before);
         EXPECT_EQ(dir.Names(), std::vector<std::string>{"passwords.key"});
     }
-    table.Master.Faults.failWriteAfter = -1;
+    testseams::FaultsOf(table.Master).failWriteAfter = -1;
     EXPECT_EQ(DatabaseLines(), (std::vector<std::string>{"/a=1", "/b=2"}));
 }
 

@@ -3,6 +3,7 @@
 // operation refuses with the database error and the system's reason, and nothing in its folder is
 // touched (no new database over it, no lock file beside it). Only "no such file" starts a new one.
 #include "PwdTestSupport.h"
+#include "TestSeams.h"
 
 #include "../common/DeepFolder.h"
 #include "../common/OtherUser.h"
@@ -53,7 +54,7 @@ std::string EveryOperation(const std::string& db, long long failReadAfter)
         TKV_PwdTable table(ui);
         table.Master.Dir = db;
         table.Master.Store = true;
-        table.Master.Faults.failReadAfter = failReadAfter;
+        testseams::FaultsOf(table.Master).failReadAfter = failReadAfter;
         if (entered) {
             table.Master.SetPassword(kMaster);
             table.Master.Entered = true;

@@ -2,6 +2,7 @@
 // Remembering and recalling file passwords, the master password prompt, and the guard against a
 // second table operation while one runs.
 #include "PwdTestSupport.h"
+#include "TestSeams.h"
 
 #include <cerrno>
 #include <cstring>
@@ -128,7 +129,7 @@ TEST_F(Remember, AFailedSaveKeepsTheDatabaseWithItsLines)
     ASSERT_TRUE(table.RememberPassword("/a", pwd));
     ASSERT_TRUE(table.RememberPassword("/b", pwd));
     const Bytes before = ReadBytes(db);
-    table.Master.Faults.failWriteAfter = 20;
+    testseams::FaultsOf(table.Master).failWriteAfter = 20;
     ui.ExpectDatabaseError();
     EXPECT_FALSE(table.RememberPassword("/c", pwd));
     EXPECT_TRUE(table.Entries.Empty());
@@ -332,7 +333,7 @@ TEST_F(Recall, AFailedRewriteAfterTheDecryptionKeepsTheLine)
     const Bytes before = ReadBytes(db);
     RecalledPassword recalled = table.RecallPassword("/a", pwd);
     ASSERT_TRUE(recalled);
-    table.Master.Faults.failWriteAfter = 0;
+    testseams::FaultsOf(table.Master).failWriteAfter = 0;
     ui.ExpectDatabaseError();
     EXPECT_FALSE(recalled.Confirm());
     ExpectPwdUntouched();

@@ -3,6 +3,7 @@
 // whose container is gone; each under the master password, never touching the database on failure.
 #include "PwdDbLock.h"
 #include "PwdTestSupport.h"
+#include "TestSeams.h"
 
 #if defined(_WIN32)
 #include "SourceFile.h"
@@ -333,7 +334,7 @@ TEST_F(StoredNames, AFailedSaveKeepsEveryLine)
     WriteDatabase({gone + "=1", File("x", true) + "=2"});
     const Bytes bytes = ReadBytes(db);
     EnterMaster();
-    table.Master.Faults.failWriteAfter = 10;
+    testseams::FaultsOf(table.Master).failWriteAfter = 10;
     NameRemoval removal;
     EXPECT_EQ(table.PruneStoredNames(removal), kResultWriteFailed);
     EXPECT_EQ(removal.Removed, std::vector<std::string>{gone});
