@@ -50,7 +50,7 @@ void TMainWin::ProcessFileList(int direction)
 
     if (prompt != nullptr) prompt->SetCancelAllShown(true);
     if (!directoryRun) {
-        StopProcess_Button->setEnabled(true);
+        StopProcess_MenuItem->setEnabled(true);
         PrgState->ListsRaised = false;
         Pwd->OneForList = false;
         RevalidatePasswords();
@@ -75,7 +75,7 @@ void TMainWin::ProcessFileList(int direction)
     if (directoryRun) return;
 
     if (PrgState->ListsRaised) DropLists();
-    StopProcess_Button->setEnabled(false);
+    StopProcess_MenuItem->setEnabled(false);
     if (!Pwd->Entered) PwdControls.ButtonOn = false;
     if (!PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = false;
     ApplyExpiryControls();
@@ -86,7 +86,7 @@ void TMainWin::CheckFileList(bool rekey)
     ListRunMark mark(PrgState->Busy);
     if (Forms.Decrypt != nullptr) Forms.Decrypt->SetCancelAllShown(true);
     if (rekey && Forms.Encrypt != nullptr) Forms.Encrypt->SetCancelAllShown(true);
-    StopProcess_Button->setEnabled(true);
+    StopProcess_MenuItem->setEnabled(true);
     PrgState->ListsRaised = false;
     Pwd->OneForList = false;
     cryptUi_->ForgetNewPassword();
@@ -105,7 +105,7 @@ void TMainWin::CheckFileList(bool rekey)
     if (Forms.Decrypt != nullptr) Forms.Decrypt->SetCancelAllShown(false);
     if (rekey && Forms.Encrypt != nullptr) Forms.Encrypt->SetCancelAllShown(false);
     if (PrgState->ListsRaised) DropLists();
-    StopProcess_Button->setEnabled(false);
+    StopProcess_MenuItem->setEnabled(false);
     if (!Pwd->Entered) PwdControls.ButtonOn = false;
     if (!PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = false;
     ApplyExpiryControls();
