@@ -7,6 +7,7 @@
 #include "Drives.h"
 #include "FileListModel.h"
 #include "FileTypes.h"
+#include "FocusRing.h"
 #include "Icons.h"
 #include "Layout.h"
 #include "Messages.h"
@@ -178,6 +179,7 @@ void TMainWin::BuildFrame()
 
     BuildCoolBar();
     column->addWidget(Status_CoolBar);
+    new TKV_FocusRing({User_DirectoryListBox, Source_ListView, Crypted_ListView}, this);
     setCentralWidget(client);
     BuildTimers();
 
