@@ -45,9 +45,9 @@ QPoint KeyboardMenuPoint(QAbstractItemView* view)
     if (!current.isValid()) return view->viewport()->mapToGlobal(QPoint(0, 0));
     view->scrollTo(current);
     const QRect entry = view->visualRect(current).intersected(view->viewport()->rect());
-    // Beside the entry's icon, half way down, where the menu does not hide the entry's name.
+    // Just below the entry, past its icon: the menu hides neither the entry's name nor its icon.
     return view->viewport()->mapToGlobal(
-        QPoint(entry.left() + std::min(entry.width(), entry.height()), entry.center().y()));
+        QPoint(entry.left() + std::min(entry.width(), entry.height()), entry.bottom() + 1));
 }
 
 TKV_IconsView::TKV_IconsView(TKV_ListView& list) : QListView(&list), list_(list)
