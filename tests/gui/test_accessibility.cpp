@@ -7,6 +7,7 @@
 #include "ComboChange.h"
 #include "Forms.h"
 #include "ListTestSupport.h"
+#include "ReadableColours.h"
 #include "StatusBar.h"
 #include "TDelDialog.h"
 #include "TKV_PrgState.h"
@@ -19,6 +20,7 @@
 #include <QAccessibleValueInterface>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -672,7 +674,7 @@ private slots:
     }
 
     // Tab goes through the window as it is laid out: the tool bar, the drive box, the tree, the Plain
-    // list, the Crypted list, the method buttons, and round again.
+    // list, the Crypted list, the method buttons, and round again; the focus can always be seen.
     void focusFollowsTheLayout()
     {
         TKV_ListFixture fx;
@@ -693,6 +695,19 @@ private slots:
                               QStringLiteral("Crypted_ListView"), method, QStringLiteral("Decrypt_Button"),
                               QStringLiteral("Help_Button"), QStringLiteral("DriveComboBox1"),
                               QStringLiteral("User_DirectoryListBox")}));
+        // The list or tree that has the focus is ringed: a selection looks the same with or without the
+        // focus, and an empty list shows none.
+        const auto* ring = window->findChild<QFocusFrame*>(QStringLiteral("Focus_Ring"));
+        QVERIFY(ring != nullptr);
+        QStringList ringed;
+        for (int tab = 0; tab < 4; ++tab) {
+            ringed.append(ring->widget() != nullptr && ring->isVisible() ? ring->widget()->objectName()
+                                                                         : QStringLiteral("-"));
+            PressKey(window, Qt::Key_Tab);
+        }
+        QCOMPARE(ringed, QStringList({QStringLiteral("User_DirectoryListBox"), QStringLiteral("Source_ListView"),
+                                      QStringLiteral("Crypted_ListView"), QStringLiteral("-")}));
+        window->User_DirectoryListBox->setFocus(Qt::OtherFocusReason);
         // In an icon style the icons take the lists' places in the order.
         window->SetListViewStyle(vsIcon);
         window->User_DirectoryListBox->setFocus(Qt::OtherFocusReason);
@@ -734,6 +749,45 @@ private slots:
         for (const QLabel* picture :
              {window->Open_Image, window->Open_Image_Hl, window->Closed_Image, window->Closed_Image_Hl})
             QVERIFY2(!AccName(const_cast<QLabel*>(picture)).isEmpty(), qPrintable(picture->objectName()));
+    }
+
+    // The colour rule on its own: designed colours kept on light backgrounds, made lighter, in their
+    // hue, just enough on dark ones.
+    void readableColours_data()
+    {
+        QTest::addColumn<QColor>("designed");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("blue on light grey") << QColor(Qt::blue) << QColor(0xEF, 0xEF, 0xEF) << 4.5 << true;
+        QTest::newRow("red on light grey, below the ratio")
+            << QColor(Qt::red) << QColor(0xEF, 0xEF, 0xEF) << 4.5 << true;
+        QTest::newRow("navy on dark grey") << QColor(0, 0, 0x80) << QColor(0x2B, 0x2B, 0x2B) << 7.0 << false;
+        QTest::newRow("blue on dark grey") << QColor(Qt::blue) << QColor(0x2B, 0x2B, 0x2B) << 4.5 << false;
+        QTest::newRow("black on dark button") << QColor(Qt::black) << QColor(0x3A, 0x3A, 0x3A) << 7.0 << false;
+        QTest::newRow("red on black") << QColor(Qt::red) << QColor(Qt::black) << 4.5 << true;
+        QTest::newRow("navy on black") << QColor(0, 0, 0x80) << QColor(Qt::black) << 4.5 << false;
+    }
+
+    void readableColours()
+    {
+        QFETCH(QColor, designed);
+        QFETCH(QColor, background);
+        QFETCH(double, minimum);
+        QFETCH(bool, kept);
+        QCOMPARE(ContrastRatio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(ContrastRatio(background, background), 1.0);
+        QCOMPARE(ContrastRatio(designed, background), Contrast(designed, background));
+        const QColor shown = ReadableColour(designed, background, minimum);
+        if (kept) {
+            QCOMPARE(shown, designed);
+            return;
+        }
+        QVERIFY2(Contrast(shown, background) >= minimum, qPrintable(shown.name()));
+        // Just enough: a step darker would not do.
+        QVERIFY(Contrast(QColor::fromHslF(shown.hslHueF(), shown.hslSaturationF(), shown.lightnessF() - 0.02F),
+                         background) < minimum);
+        QCOMPARE(shown.hslHue(), designed.hslHue());
     }
 
     // Under the desktop's dark colours the window's own colours stay readable, whether the window
