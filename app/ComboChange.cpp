@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ComboChange.h"
 
+#include "AccessibleNames.h"
+#include "ReadableColours.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -14,9 +19,7 @@ TComboChange::TComboChange(QWidget* parent) : QDialog(parent)
 
     NotReady_Label = new QLabel(QStringLiteral("Device is not ready. "), this);
     NotReady_Label->setObjectName(QStringLiteral("NotReady_Label"));
-    QPalette palette = NotReady_Label->palette();
-    palette.setColor(QPalette::WindowText, Qt::red);
-    NotReady_Label->setPalette(palette);
+    PaintNotReady();
     QFont bold = NotReady_Label->font();
     bold.setBold(true);
     NotReady_Label->setFont(bold);
@@ -30,6 +33,10 @@ TComboChange::TComboChange(QWidget* parent) : QDialog(parent)
 
     DriveComboBox1 = new QComboBox(this);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    // Named by the caption beside it.
+    Specify_Label->setBuddy(DriveComboBox1);
+    DriveComboBox1->setAccessibleDescription(QString::fromUtf8(kAccOtherDriveDescription));
+    SetAccessible(DriveComboBox1->view(), kAccDrives);
     DriveComboBox1->setGeometry(160, 42, 150, 24);
 
     Ok_Button = new QPushButton(QStringLiteral("Ok"), this);
@@ -71,6 +78,21 @@ void TComboChange::Ok_ButtonClick()
 }
 
 void TComboChange::reject() {}
+
+void TComboChange::PaintNotReady()
+{
+    // Red, and on a dark palette a lighter red that stays readable.
+    QPalette own;
+    own.setColor(QPalette::WindowText,
+                 ReadableColour(QColor(Qt::red), palette().color(QPalette::Window), kReadableContrast));
+    NotReady_Label->setPalette(own);
+}
+
+void TComboChange::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && NotReady_Label != nullptr) PaintNotReady();
+}
 
 void TComboChange::showEvent(QShowEvent* event)
 {

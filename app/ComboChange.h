@@ -41,8 +41,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void PaintNotReady();
+
     std::function<bool(const QString&)> ready_;
     QString chosen_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HelpWindow.h"
 
+#include "AccessibleNames.h"
 #include "PasswordDialogs.h"
 
 #include <QApplication>
@@ -39,6 +40,11 @@ THelpWindow::THelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     Close_Button = Button("Close_Button", "Close", this);
     Help_Browser = new QTextBrowser(this);
     Help_Browser->setObjectName(QStringLiteral("Help_Browser"));
+    SetAccessible(Help_Browser, kAccHelpPage);
+    // Read without the arrows their captions draw.
+    SetAccessible(Back_Button, kAccBack);
+    SetAccessible(Forward_Button, kAccForward);
+    Browser_Button->setAccessibleDescription(QString::fromUtf8(kAccOpenInBrowserDescription));
     // Links are followed here only when they lead to a page of the help; see LinkClicked.
     Help_Browser->setOpenLinks(false);
     Back_Button->setEnabled(false);

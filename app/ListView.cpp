@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListView.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QItemSelectionModel>
 
@@ -9,6 +10,8 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +28,28 @@ void AllowDragsOut(QAbstractItemView& view)
 
 } // namespace
 
+bool IsKeyboardMenuRequest(const QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu)
+        return static_cast<const QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard;
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+           (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
+QPoint KeyboardMenuPoint(QAbstractItemView* view)
+{
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid()) return view->viewport()->mapToGlobal(QPoint(0, 0));
+    view->scrollTo(current);
+    const QRect entry = view->visualRect(current).intersected(view->viewport()->rect());
+    // Just below the entry, past its icon: the menu hides neither the entry's name nor its icon.
+    return view->viewport()->mapToGlobal(
+        QPoint(entry.left() + std::min(entry.width(), entry.height()), entry.bottom() + 1));
+}
+
 TKV_IconsView::TKV_IconsView(TKV_ListView& list) : QListView(&list), list_(list)
 {
     AllowDragsOut(*this);
@@ -37,6 +62,16 @@ TKV_IconsView::TKV_IconsView(TKV_ListView& list) : QListView(&list), list_(list)
     setBatchSize(500);
     setTextElideMode(Qt::ElideMiddle);
     hide();
+}
+
+bool TKV_IconsView::event(QEvent* event)
+{
+    if (IsKeyboardMenuRequest(event)) {
+        list_.MenuFromKeyboard(this);
+        event->accept();
+        return true;
+    }
+    return QListView::event(event);
 }
 
 void TKV_IconsView::focusInEvent(QFocusEvent* event)
@@ -199,6 +234,26 @@ bool TKV_ListView::HandleKey(QKeyEvent* event)
 void TKV_ListView::keyPressEvent(QKeyEvent* event)
 {
     if (!HandleKey(event)) QTreeView::keyPressEvent(event);
+}
+
+bool TKV_ListView::event(QEvent* event)
+{
+    // The mouse's context menu comes through the viewport; only the keyboard's arrives here.
+    if (IsKeyboardMenuRequest(event)) {
+        MenuFromKeyboard(this);
+        event->accept();
+        return true;
+    }
+    return QTreeView::event(event);
+}
+
+void TKV_ListView::MenuFromKeyboard(QAbstractItemView* view)
+{
+    QItemSelectionModel* selection = view->selectionModel();
+    const QModelIndex current = view->currentIndex();
+    if (selection != nullptr && current.isValid() && !selection->hasSelection())
+        selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit MenuRequested(KeyboardMenuPoint(view));
 }
 
 void TKV_ListView::focusInEvent(QFocusEvent* event)

@@ -19,6 +19,13 @@ enum TKV_ViewStyle
 
 class TKV_ListView;
 
+// A pop-up menu asked for from the keyboard: the Menu key, Shift+F10, or the context-menu event a
+// window system makes of the Menu key.
+bool IsKeyboardMenuRequest(const QEvent* event);
+// Where a pop-up menu asked for from the keyboard opens, in screen coordinates: at the entry that has
+// the focus, brought into sight first; at the view's top left when there is none.
+QPoint KeyboardMenuPoint(QAbstractItemView* view);
+
 // The covering view of the icon and list styles.
 class TKV_IconsView : public QListView
 {
@@ -28,6 +35,7 @@ public:
     explicit TKV_IconsView(TKV_ListView& list);
 
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -69,6 +77,9 @@ public:
     // Reached with the keyboard and nothing selected, `view` (this list or its covering view) selects
     // its current entry, or its first, so that Enter and Delete act on what the focus shows.
     void SelectCurrentOnFocus(QAbstractItemView* view, Qt::FocusReason reason);
+    // The pop-up menu asked for from the keyboard in `view`: it opens at the entry that has the focus,
+    // which is selected first when nothing is, since the menu's commands work on the selection.
+    void MenuFromKeyboard(QAbstractItemView* view);
 
 signals:
     // Either view received the keyboard focus.
@@ -81,6 +92,7 @@ signals:
     void MenuRequested(const QPoint& globalPos);
 
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -549,6 +549,12 @@ public:
 
     QAction* FileEncrypt_MenuItem = nullptr;
     QAction* FileDecrypt_MenuItem = nullptr;
+    // The commands of StopProcess_Button, EncryptAgain_Button, PwdExpire_Button and
+    // MasterPwdExpire_Button: each button shows its item's action, so the two are enabled as one.
+    QAction* StopProcess_MenuItem = nullptr;
+    QAction* EncryptAgain_MenuItem = nullptr;
+    QAction* PwdExpire_MenuItem = nullptr;
+    QAction* MasterPwdExpire_MenuItem = nullptr;
     QAction* StoredPwd_MenuItem = nullptr;
     QAction* LargeIcons_MenuItem = nullptr;
     QAction* SmallIcons_MenuItem = nullptr;
@@ -616,6 +622,8 @@ private:
     QWidget* BandControlNamed(const QString& name) const;
     // MainWin_Method.cpp: the given button down with a blue caption, the other two black.
     void ShowMethodOnButtons(QToolButton* down);
+    // The method buttons' captions in those colours, made readable on a dark palette.
+    void PaintMethodCaptions();
     // MainWin_Lists.cpp
     void WatchDirectory(const QString& directory);
     TKV_FileItem MakeListItem(bool crypted, const QString& caption, const QString& file, const QLocale& locale);
@@ -629,6 +637,8 @@ private:
     void RevealDirectory();
     void DirectoryChosen();
     void ShowActiveList(bool crypted);
+    // The captions above the lists in the active list's colours, made readable on a dark palette.
+    void PaintListCaptions();
     // MainWin_Workflows.cpp: the one file's job for list name `name`, the window's answers told which
     // entry it is; the work with the password the engine object holds.
     FileJob PrepareFileJob(const QString& name, bool encrypting);
@@ -741,4 +751,6 @@ private:
     QTimer revealTimer_;
     bool firstShow_ = true;
     bool closed_ = false;
+    // The Crypted list is the active one.
+    bool cryptedActive_ = false;
 };

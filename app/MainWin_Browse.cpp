@@ -3,11 +3,13 @@
 // current directory), the active list, drag and drop between the lists and the pop-up menus.
 #include "MainWin.h"
 
+#include "AccessibleNames.h"
 #include "ComboChange.h"
 #include "Drives.h"
 #include "FileListModel.h"
 #include "ListView.h"
 #include "QtPaths.h"
+#include "ReadableColours.h"
 #include "TKV_PrgState.h"
 
 #include <QAction>
@@ -28,9 +30,10 @@ const QColor kInactiveCaption(0x00, 0x00, 0x80); // navy
 
 void Paint(QLabel* label, const QColor& colour)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    // Only the text's colour is the label's own; the rest follows the desktop's palette.
+    QPalette own;
+    own.setColor(QPalette::WindowText, colour);
+    label->setPalette(own);
 }
 
 } // namespace
@@ -182,8 +185,20 @@ void TMainWin::DriveComboBox1Click()
 
 void TMainWin::ShowActiveList(bool crypted)
 {
-    Paint(Avail_Label, crypted ? kInactiveCaption : kActiveCaption);
-    Paint(Crypted_Label, crypted ? kActiveCaption : kInactiveCaption);
+    cryptedActive_ = crypted;
+    PaintListCaptions();
+    // What the colours and the highlighted lock show, said in words.
+    const QString active = QString::fromUtf8(kAccActiveListSuffix);
+    Avail_Label->setAccessibleName(QString::fromUtf8(kAccPlainList) + (crypted ? QString() : active));
+    Crypted_Label->setAccessibleName(QString::fromUtf8(kAccCryptedList) + (crypted ? active : QString()));
+    const auto describe = [](TKV_ListView* list, bool isActive, const char* description) {
+        const QString text =
+            (isActive ? QString::fromUtf8(kAccActiveListDescription) : QString()) + QString::fromUtf8(description);
+        list->setAccessibleDescription(text);
+        list->IconsView()->setAccessibleDescription(text);
+    };
+    describe(Source_ListView, !crypted, kAccPlainListDescription);
+    describe(Crypted_ListView, crypted, kAccCryptedListDescription);
     Open_Image_Hl->setVisible(!crypted);
     Open_Image->setVisible(crypted);
     Closed_Image->setVisible(!crypted);
@@ -192,6 +207,17 @@ void TMainWin::ShowActiveList(bool crypted)
     FileEncrypt_MenuItem->setEnabled(!crypted);
     Decrypt_Button->setEnabled(crypted);
     FileDecrypt_MenuItem->setEnabled(crypted);
+}
+
+void TMainWin::PaintListCaptions()
+{
+    // On a dark palette the inactive caption, navy on a light one, comes near the text's own colour and
+    // the active one stays the brighter blue, so the two still stand apart as they do on a light one.
+    const QColor background = palette().color(QPalette::Window);
+    const QColor active = ReadableColour(kActiveCaption, background, kReadableContrast);
+    const QColor inactive = ReadableColour(kInactiveCaption, background, kTextContrast);
+    Paint(Avail_Label, cryptedActive_ ? inactive : active);
+    Paint(Crypted_Label, cryptedActive_ ? active : inactive);
 }
 
 void TMainWin::Source_ListViewEnter()

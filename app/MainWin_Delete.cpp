@@ -28,7 +28,7 @@ void TMainWin::FileDel(QAbstractItemView& listView)
     PrgState->Busy.Include(psDeleting);
     DirCryptor->ReadSelection(listView);
     bool deleteAll = false;
-    StopProcess_Button->setEnabled(true);
+    StopProcess_MenuItem->setEnabled(true);
 
     for (const QString& name : std::as_const(DirCryptor->Files)) {
         const QString path = JoinQPath(DirCryptor->Directory, crypted ? CryptedFileName(name) : name);
@@ -45,7 +45,7 @@ void TMainWin::FileDel(QAbstractItemView& listView)
             ui_->ErrorBox(WithName(kNotDeletedMessage, path));
     }
 
-    StopProcess_Button->setEnabled(false);
+    StopProcess_MenuItem->setEnabled(false);
     PrgState->Abort = false;
     PrgState->Busy.Exclude(psDeleting);
 }

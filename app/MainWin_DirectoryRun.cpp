@@ -96,7 +96,7 @@ void TMainWin::DoForAll(int direction)
     Dir_Model->setOption(QFileSystemModel::DontWatchForChanges, true);
     User_DirectoryListBox->setEnabled(false);
     DriveComboBox1->setEnabled(false);
-    StopProcess_Button->setEnabled(true);
+    StopProcess_MenuItem->setEnabled(true);
 
     if (opened) ProcessDirectory(direction, recurse);
 
@@ -110,7 +110,7 @@ void TMainWin::DoForAll(int direction)
     RenewDirectoryTree();
 
     if (PrgState->ListsRaised) DropLists();
-    StopProcess_Button->setEnabled(false);
+    StopProcess_MenuItem->setEnabled(false);
     if (!Pwd->Entered) PwdControls.ButtonOn = false;
     if (!PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = false;
     ApplyExpiryControls();

@@ -26,7 +26,7 @@ void TMainWin::ProcessFileList(int direction, int maxFiles)
 
     if (prompt != nullptr) prompt->SetCancelAllShown(true);
     if (!directoryRun) {
-        StopProcess_Button->setEnabled(true);
+        StopProcess_MenuItem->setEnabled(true);
         PrgState->ListsRaised = false;
         Pwd->OneForList = false;
         RevalidatePasswords();
@@ -52,7 +52,7 @@ void TMainWin::ProcessFileList(int direction, int maxFiles)
     if (directoryRun) return;
 
     if (PrgState->ListsRaised) DropLists();
-    StopProcess_Button->setEnabled(false);
+    StopProcess_MenuItem->setEnabled(false);
     if (!Pwd->Entered) PwdControls.ButtonOn = false;
     if (!PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = false;
     ApplyExpiryControls();
@@ -63,7 +63,7 @@ void TMainWin::CheckFileList(bool rekey)
     TKV_BusyMark mark(PrgState->Busy, psListRun);
     if (Forms.Decrypt != nullptr) Forms.Decrypt->SetCancelAllShown(true);
     if (rekey && Forms.Encrypt != nullptr) Forms.Encrypt->SetCancelAllShown(true);
-    StopProcess_Button->setEnabled(true);
+    StopProcess_MenuItem->setEnabled(true);
     PrgState->ListsRaised = false;
     Pwd->OneForList = false;
     cryptUi_->ForgetNewPassword();
@@ -82,7 +82,7 @@ void TMainWin::CheckFileList(bool rekey)
     if (Forms.Decrypt != nullptr) Forms.Decrypt->SetCancelAllShown(false);
     if (rekey && Forms.Encrypt != nullptr) Forms.Encrypt->SetCancelAllShown(false);
     if (PrgState->ListsRaised) DropLists();
-    StopProcess_Button->setEnabled(false);
+    StopProcess_MenuItem->setEnabled(false);
     if (!Pwd->Entered) PwdControls.ButtonOn = false;
     if (!PwdTable->Master.Entered) PwdTable->MasterPwdControls.ButtonOn = false;
     ApplyExpiryControls();

@@ -2,10 +2,12 @@
 // TMainWin: the components in their design places, and the layout rules that move them.
 #include "MainWin.h"
 
+#include "AccessibleNames.h"
 #include "CoolBar.h"
 #include "Drives.h"
 #include "FileListModel.h"
 #include "FileTypes.h"
+#include "FocusRing.h"
 #include "Icons.h"
 #include "Layout.h"
 #include "Messages.h"
@@ -14,6 +16,7 @@
 #include "TKV_PrgState.h"
 #include "WorkflowMessages.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QButtonGroup>
@@ -23,6 +26,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFileSystemWatcher>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,7 +63,8 @@ constexpr int kDirPanelWidth = 190;
 constexpr int kSplitterWidth = 6;
 constexpr int kToolBarHeight = 34;
 
-QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, TKV_ToolImage image)
+// A tool button known by its picture; a screen reader names it by its command's text, its hint.
+QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, TKV_ToolImage image, const char* description)
 {
     auto* button = new QToolButton(bar);
     button->setObjectName(QString::fromLatin1(name));
@@ -68,16 +73,29 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, TKV_T
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setFixedSize(31, 30);
+    SetAccessible(button, hint, description);
     bar->addWidget(button);
     return button;
 }
 
-QLabel* Picture(QWidget* parent, const char* name, const QPixmap& pixmap, int left, int top)
+// The button of a command that has its menu item too: the two are one action, enabled as one.
+QToolButton* ToolButton(QToolBar* bar, const char* name, const char* hint, TKV_ToolImage image, const char* description,
+                        QAction* command)
+{
+    command->setIcon(ToolIcon(image));
+    command->setToolTip(QString::fromLatin1(hint));
+    QToolButton* button = ToolButton(bar, name, hint, image, description);
+    button->setDefaultAction(command);
+    return button;
+}
+
+QLabel* Picture(QWidget* parent, const char* name, const QPixmap& pixmap, int left, int top, const char* says)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setPixmap(pixmap);
     label->setGeometry(left, top, 19, 24);
+    SetAccessible(label, says);
     return label;
 }
 
@@ -91,11 +109,14 @@ QLabel* Caption(QWidget* parent, const char* name, const char* text, int left, i
 }
 
 TKV_ListView* FileList(QWidget* parent, const char* name, TKV_FileListModel*& model, const QStringList& columns,
-                       std::shared_ptr<const TKV_FileTypes> types, int top)
+                       std::shared_ptr<const TKV_FileTypes> types, int top, const char* accessibleName)
 {
     model = new TKV_FileListModel(columns, std::move(types), parent);
     auto* list = new TKV_ListView(parent);
     list->setObjectName(QString::fromLatin1(name));
+    // Both views of the list answer to its name; ShowActiveList describes them.
+    SetAccessible(list, accessibleName);
+    SetAccessible(list->IconsView(), accessibleName);
     list->setModel(model);
     list->header()->resizeSection(0, 100);
     list->header()->resizeSection(1, 80);
@@ -103,10 +124,12 @@ TKV_ListView* FileList(QWidget* parent, const char* name, TKV_FileListModel*& mo
     return list;
 }
 
-QProgressBar* ProgressBar(QWidget* parent, const char* name, int top)
+QProgressBar* ProgressBar(QWidget* parent, const char* name, int top, const char* accessibleName,
+                          const char* description)
 {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(QString::fromLatin1(name));
+    SetAccessible(bar, accessibleName, description);
     bar->setRange(0, 100);
     bar->setTextVisible(false);
     bar->setGeometry(4, top, 280, 10);
@@ -114,10 +137,12 @@ QProgressBar* ProgressBar(QWidget* parent, const char* name, int top)
     return bar;
 }
 
-QToolButton* MethodButton(QWidget* panel, const char* name, const char* caption, const char* hint)
+QToolButton* MethodButton(QWidget* panel, const char* name, const char* caption, const char* hint,
+                          const char* accessibleName, const char* description)
 {
     auto* button = new QToolButton(panel);
     button->setObjectName(QString::fromLatin1(name));
+    SetAccessible(button, accessibleName, description);
     button->setText(QString::fromLatin1(caption));
     button->setToolTip(QString::fromLatin1(hint));
     button->setCheckable(true);
@@ -154,6 +179,7 @@ void TMainWin::BuildFrame()
 
     BuildCoolBar();
     column->addWidget(Status_CoolBar);
+    new TKV_FocusRing({User_DirectoryListBox, Source_ListView, Crypted_ListView}, this);
     setCentralWidget(client);
     BuildTimers();
 
@@ -174,6 +200,21 @@ void TMainWin::BuildMenus()
     FileEncrypt_MenuItem = file->addAction(QStringLiteral("&Encrypt"), this, &TMainWin::Source_ListViewDblClick);
     FileDecrypt_MenuItem = file->addAction(QStringLiteral("&Decrypt"), this, &TMainWin::Crypted_ListViewDblClick);
     FileDecrypt_MenuItem->setEnabled(false);
+    // The tool bar's other commands, so that the keyboard reaches each of them without the mouse.
+    StopProcess_MenuItem = file->addAction(QStringLiteral("S&top current process!"), this, &TMainWin::Button1Click);
+    StopProcess_MenuItem->setShortcut(QKeySequence(Qt::Key_Escape));
+    StopProcess_MenuItem->setShortcutContext(Qt::WindowShortcut);
+    StopProcess_MenuItem->setEnabled(false);
+    EncryptAgain_MenuItem = file->addAction(QStringLiteral("Encrypt &again now"), this, &TMainWin::EncryptAgainNow);
+    EncryptAgain_MenuItem->setVisible(false);
+    file->addSeparator();
+    PwdExpire_MenuItem =
+        file->addAction(QStringLiteral("Make &password expire now!"), this, &TMainWin::PwdExpire_ButtonClick);
+    PwdExpire_MenuItem->setEnabled(false);
+    MasterPwdExpire_MenuItem = file->addAction(QStringLiteral("Make &master password expire now!"), this,
+                                               &TMainWin::MasterPwdExpire_ButtonClick);
+    MasterPwdExpire_MenuItem->setEnabled(false);
+    file->addSeparator();
     Options_MenuItem = file->addAction(QStringLiteral("&Options..."), this, &TMainWin::Options2Click);
     StoredPwd_MenuItem =
         file->addAction(QStringLiteral("&Stored passwords..."), this, &TMainWin::StoredPwd_MenuItemClick);
@@ -245,38 +286,40 @@ void TMainWin::BuildToolBar()
     ToolBar1->setFixedHeight(kToolBarHeight);
     ToolBar1->toggleViewAction()->setEnabled(false);
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    SetAccessible(ToolBar1, kAccToolBar);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
-    Encrypt_Button = ToolButton(ToolBar1, "Encrypt_Button", "Encrypt", TKV_ToolImage::Encrypt);
-    Decrypt_Button = ToolButton(ToolBar1, "Decrypt_Button", "Decrypt", TKV_ToolImage::Decrypt);
+    Encrypt_Button = ToolButton(ToolBar1, "Encrypt_Button", "Encrypt", TKV_ToolImage::Encrypt, kAccEncryptDescription);
+    Decrypt_Button = ToolButton(ToolBar1, "Decrypt_Button", "Decrypt", TKV_ToolImage::Decrypt, kAccDecryptDescription);
     Decrypt_Button->setEnabled(false);
     ToolBar1->addSeparator();
-    MasterPwdExpire_Button = ToolButton(ToolBar1, "MasterPwdExpire_Button", "Make master password expire now!",
-                                        TKV_ToolImage::MasterPwdExpire);
-    MasterPwdExpire_Button->setEnabled(false);
-    PwdExpire_Button = ToolButton(ToolBar1, "PwdExpire_Button", "Make password expire now!", TKV_ToolImage::PwdExpire);
-    PwdExpire_Button->setEnabled(false);
-    StopProcess_Button = ToolButton(ToolBar1, "StopProcess_Button", "Stop current process!", TKV_ToolImage::Stop);
-    StopProcess_Button->setEnabled(false);
+    MasterPwdExpire_Button =
+        ToolButton(ToolBar1, "MasterPwdExpire_Button", "Make master password expire now!",
+                   TKV_ToolImage::MasterPwdExpire, kAccMasterPwdExpireDescription, MasterPwdExpire_MenuItem);
+    PwdExpire_Button = ToolButton(ToolBar1, "PwdExpire_Button", "Make password expire now!", TKV_ToolImage::PwdExpire,
+                                  kAccPwdExpireDescription, PwdExpire_MenuItem);
+    StopProcess_Button = ToolButton(ToolBar1, "StopProcess_Button", "Stop current process!", TKV_ToolImage::Stop,
+                                    kAccStopDescription, StopProcess_MenuItem);
     auto* gap = new QWidget(ToolBar1);
     gap->setFixedWidth(8);
     ToolBar1->addWidget(gap);
-    Help_Button = ToolButton(ToolBar1, "Help_Button", "Help", TKV_ToolImage::Help);
+    Help_Button = ToolButton(ToolBar1, "Help_Button", "Help", TKV_ToolImage::Help, kAccHelpDescription);
     // Shown only while files handed over to a running application wait for the user's word.
     EncryptAgain_Button = new QToolButton(ToolBar1);
     EncryptAgain_Button->setObjectName(QStringLiteral("EncryptAgain_Button"));
+    EncryptAgain_Button->setDefaultAction(EncryptAgain_MenuItem);
     EncryptAgain_Button->setText(QString::fromUtf8(kEncryptAgainCaption));
     EncryptAgain_Button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    SetAccessible(EncryptAgain_Button, kEncryptAgainCaption, kAccEncryptAgainDescription);
     encryptAgainItem_ = ToolBar1->addWidget(EncryptAgain_Button);
     encryptAgainItem_->setVisible(false);
+    // The button Qt shows for the commands a narrow window has no room for.
+    if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        SetAccessible(more, kAccToolBarMore, kAccToolBarMoreDescription);
 
     connect(Encrypt_Button, &QToolButton::clicked, this, &TMainWin::Encrypt_ButtonClick);
     connect(Decrypt_Button, &QToolButton::clicked, this, &TMainWin::Decrypt_ButtonClick);
-    connect(MasterPwdExpire_Button, &QToolButton::clicked, this, &TMainWin::MasterPwdExpire_ButtonClick);
-    connect(PwdExpire_Button, &QToolButton::clicked, this, &TMainWin::PwdExpire_ButtonClick);
-    connect(StopProcess_Button, &QToolButton::clicked, this, &TMainWin::Button1Click);
     connect(Help_Button, &QToolButton::clicked, this, &TMainWin::Contents1Click);
-    connect(EncryptAgain_Button, &QToolButton::clicked, this, &TMainWin::EncryptAgainNow);
 }
 
 void TMainWin::BuildDirPanel()
@@ -286,6 +329,14 @@ void TMainWin::BuildDirPanel()
     Dir_Panel->setMinimumWidth(40);
     DriveComboBox1 = new QComboBox(Dir_Panel);
     DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    // A screen reader on Linux names a combo box by the label it is the buddy of; the drive box has no
+    // caption on the screen, so a hidden label gives it its name.
+    auto* driveLabel = new QLabel(QString::fromUtf8(kAccDrive), Dir_Panel);
+    driveLabel->setObjectName(QStringLiteral("Drive_Label"));
+    driveLabel->setBuddy(DriveComboBox1);
+    driveLabel->hide();
+    DriveComboBox1->setAccessibleDescription(QString::fromUtf8(kAccDriveDescription));
+    SetAccessible(DriveComboBox1->view(), kAccDrives);
     DriveComboBox1->setGeometry(4, 4, kDirPanelWidth - 8, 22);
     for (const QString& root : Drives())
         DriveComboBox1->addItem(QDir::toNativeSeparators(root), root);
@@ -294,6 +345,7 @@ void TMainWin::BuildDirPanel()
     MakeDirModel();
     User_DirectoryListBox = new QTreeView(Dir_Panel);
     User_DirectoryListBox->setObjectName(QStringLiteral("User_DirectoryListBox"));
+    SetAccessible(User_DirectoryListBox, kAccFolders, kAccFoldersDescription);
     User_DirectoryListBox->setModel(Dir_Filter);
     for (int column = 1; column < Dir_Model->columnCount(); ++column)
         User_DirectoryListBox->hideColumn(column);
@@ -346,24 +398,25 @@ void TMainWin::BuildGridPanel()
     Grid_Panel->setObjectName(QStringLiteral("Grid_Panel"));
     Grid_Panel->setMinimumWidth(40);
 
-    Open_Image = Picture(Grid_Panel, "Open_Image", LockPixmap(true, false), 4, 4);
-    Open_Image_Hl = Picture(Grid_Panel, "Open_Image_Hl", LockPixmap(true, true), 4, 4);
+    Open_Image = Picture(Grid_Panel, "Open_Image", LockPixmap(true, false), 4, 4, kAccOpenLock);
+    Open_Image_Hl = Picture(Grid_Panel, "Open_Image_Hl", LockPixmap(true, true), 4, 4, kAccOpenLockHighlighted);
     Types = std::make_shared<TKV_FileTypes>();
     Avail_Label = Caption(Grid_Panel, "Avail_Label", "Available for encryption", 32, 6);
     Source_ListView = FileList(Grid_Panel, "Source_ListView", Source_Model,
                                {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date"),
                                 QStringLiteral("Attributes"), QStringLiteral("File Type")},
-                               Types, 28);
-    ProgressBar1 = ProgressBar(Grid_Panel, "ProgressBar1", 144);
+                               Types, 28, kAccPlainList);
+    ProgressBar1 = ProgressBar(Grid_Panel, "ProgressBar1", 144, kAccPlainProgress, kAccPlainProgressDescription);
 
-    Closed_Image = Picture(Grid_Panel, "Closed_Image", LockPixmap(false, false), 4, 160);
-    Closed_Image_Hl = Picture(Grid_Panel, "Closed_Image_Hl", LockPixmap(false, true), 4, 160);
+    Closed_Image = Picture(Grid_Panel, "Closed_Image", LockPixmap(false, false), 4, 160, kAccClosedLock);
+    Closed_Image_Hl =
+        Picture(Grid_Panel, "Closed_Image_Hl", LockPixmap(false, true), 4, 160, kAccClosedLockHighlighted);
     Crypted_Label = Caption(Grid_Panel, "Crypted_Label", "Crypted files", 32, 162);
     Crypted_ListView = FileList(Grid_Panel, "Crypted_ListView", Crypted_Model,
                                 {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date"),
                                  QStringLiteral("Attributes"), QStringLiteral("Encrypted by")},
-                                Types, 184);
-    ProgressBar2 = ProgressBar(Grid_Panel, "ProgressBar2", 300);
+                                Types, 184, kAccCryptedList);
+    ProgressBar2 = ProgressBar(Grid_Panel, "ProgressBar2", 300, kAccCryptedProgress, kAccCryptedProgressDescription);
     Splitter1->addWidget(Grid_Panel);
     // Until a list has had the focus, the window is in the Plain list's state.
     ShowActiveList(false);
@@ -392,32 +445,41 @@ void TMainWin::BuildCoolBar()
 {
     Status_CoolBar = new TKV_CoolBar(this);
     Status_CoolBar->setObjectName(QStringLiteral("Status_CoolBar"));
+    SetAccessible(Status_CoolBar, kAccStatusBars);
 
     StatusBar1 = new TKV_StatusBar(3, Status_CoolBar);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    SetAccessible(StatusBar1, kAccAmountStatistics);
     StatusBar2 = new TKV_StatusBar(3, Status_CoolBar);
     StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+    SetAccessible(StatusBar2, kAccTimeStatistics);
     ClearProgressPanels();
 
     StatusBar3 = new TKV_StatusBar(1, Status_CoolBar);
     StatusBar3->setObjectName(QStringLiteral("StatusBar3"));
+    SetAccessible(StatusBar3, kAccStatusLine);
     StatusBar3->SetShowTips(true);
     StatusBar3->SetPanelText(0, QString::fromLatin1(kIdleStatus));
 
     Method_Panel = new QWidget(Status_CoolBar);
     Method_Panel->setObjectName(QStringLiteral("Method_Panel"));
     Method_Panel->setToolTip(QStringLiteral("Select encryption method by default"));
+    SetAccessible(Method_Panel, kAccMethodPanel);
     auto* row = new QHBoxLayout(Method_Panel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    DES_Button = MethodButton(Method_Panel, "DES_Button", "DES", "DES (56 bit/ CBC)");
-    TDES_Button = MethodButton(Method_Panel, "TDES_Button", "3xDES", "Triple DES (EDE3/ 56 x 3 bit/ outer CBC)");
-    IDEA_Button = MethodButton(Method_Panel, "IDEA_Button", "IDEA", "IDEA (128 bit/ CBC)");
+    DES_Button =
+        MethodButton(Method_Panel, "DES_Button", "DES", "DES (56 bit/ CBC)", kAccDesButton, kAccDesDescription);
+    TDES_Button = MethodButton(Method_Panel, "TDES_Button", "3xDES", "Triple DES (EDE3/ 56 x 3 bit/ outer CBC)",
+                               kAccTripleDesButton, kAccTripleDesDescription);
+    IDEA_Button =
+        MethodButton(Method_Panel, "IDEA_Button", "IDEA", "IDEA (128 bit/ CBC)", kAccIdeaButton, kAccIdeaDescription);
     Method_Group = new QButtonGroup(Method_Panel);
     Method_Group->setExclusive(true);
     for (QToolButton* button : {DES_Button, TDES_Button, IDEA_Button}) {
         row->addWidget(button);
         Method_Group->addButton(button);
+        button->installEventFilter(this);
     }
     row->addStretch(1);
     ShowMethodOnButtons(DES_Button);
@@ -454,6 +516,22 @@ bool TMainWin::eventFilter(QObject* watched, QEvent* event)
     if (PrgState != nullptr) {
         if (event->type() == QEvent::Resize && (watched == Dir_Panel || watched == Grid_Panel)) FormResize();
         if (event->type() == QEvent::FocusIn && watched == User_DirectoryListBox) User_DirectoryListBoxEnter();
+        // The method buttons are one stop for Tab, as a group of radio buttons is: it lands on the
+        // method in use, and the arrow keys move on from there.
+        if (event->type() == QEvent::FocusIn && Method_Group != nullptr && Method_Group->checkedButton() != nullptr &&
+            watched != Method_Group->checkedButton() &&
+            Method_Group->buttons().contains(qobject_cast<QAbstractButton*>(watched))) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                Method_Group->checkedButton()->setFocus(reason);
+        }
+        // The Menu key and Shift+F10 open the tree's menu at the highlighted folder, which it works on.
+        if (watched == User_DirectoryListBox && IsKeyboardMenuRequest(event)) {
+            revealPending_ = false;
+            Dir_PopupMenu->popup(KeyboardMenuPoint(User_DirectoryListBox));
+            event->accept();
+            return true;
+        }
         const bool treeInput = (watched == User_DirectoryListBox->viewport() &&
                                 (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)) ||
                                (watched == User_DirectoryListBox && event->type() == QEvent::KeyPress);

@@ -3,6 +3,7 @@
 #include "MainWin.h"
 
 #include "Messages.h"
+#include "ReadableColours.h"
 #include "StatusBar.h"
 #include "StatusLine.h"
 #include "TKV_PrgState.h"
@@ -16,10 +17,11 @@ namespace {
 
 void PaintCaption(QToolButton* button, const QColor& colour)
 {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, colour);
-    palette.setColor(QPalette::WindowText, colour);
-    button->setPalette(palette);
+    // Only the caption's colour is the button's own; the rest follows the desktop's palette.
+    QPalette own;
+    own.setColor(QPalette::ButtonText, colour);
+    own.setColor(QPalette::WindowText, colour);
+    button->setPalette(own);
 }
 
 void FollowTimer(QTimer& timer, bool on)
@@ -33,8 +35,18 @@ void FollowTimer(QTimer& timer, bool on)
 void TMainWin::ShowMethodOnButtons(QToolButton* down)
 {
     down->setChecked(true);
+    PaintMethodCaptions();
+}
+
+void TMainWin::PaintMethodCaptions()
+{
+    // On a dark palette black would vanish: the captions that are black on a light one come near the
+    // text's own colour, and the blue one stays blue, lighter.
+    const QColor background = palette().color(QPalette::Button);
+    const QColor down = ReadableColour(QColor(Qt::blue), background, kReadableContrast);
+    const QColor up = ReadableColour(QColor(Qt::black), background, kTextContrast);
     for (QToolButton* button : {DES_Button, TDES_Button, IDEA_Button})
-        PaintCaption(button, button == down ? QColor(Qt::blue) : QColor(Qt::black));
+        PaintCaption(button, button->isChecked() ? down : up);
 }
 
 void TMainWin::SetDES()
@@ -139,9 +151,9 @@ void TMainWin::MasterPwd_TimerTimer()
 void TMainWin::ApplyExpiryControls()
 {
     FollowTimer(PwdTimer, PwdControls.TimerOn);
-    PwdExpire_Button->setEnabled(PwdControls.ButtonOn);
+    PwdExpire_MenuItem->setEnabled(PwdControls.ButtonOn);
     FollowTimer(MasterPwd_Timer, PwdTable->MasterPwdControls.TimerOn);
-    MasterPwdExpire_Button->setEnabled(PwdTable->MasterPwdControls.ButtonOn);
+    MasterPwdExpire_MenuItem->setEnabled(PwdTable->MasterPwdControls.ButtonOn);
 }
 
 void TMainWin::UpdateStatus(const QString& text)

@@ -328,9 +328,11 @@ void TMainWin::ShowDetachedFiles()
     for (const TOpenFile& slot : PrgState->OpenFiles)
         if (slot.InUse && slot.Detached) files.append(slot.FileName);
     encryptAgainItem_->setVisible(!files.isEmpty());
-    EncryptAgain_Button->setToolTip(files.isEmpty() ? QString()
-                                                    : QString::fromUtf8(kStillOpenTip) + QLatin1Char('\n') +
-                                                          files.join(QLatin1Char('\n')));
+    EncryptAgain_MenuItem->setVisible(!files.isEmpty());
+    // The button takes its tip from its action.
+    EncryptAgain_MenuItem->setToolTip(files.isEmpty() ? QString()
+                                                      : QString::fromUtf8(kStillOpenTip) + QLatin1Char('\n') +
+                                                            files.join(QLatin1Char('\n')));
 }
 
 // ---- The journal

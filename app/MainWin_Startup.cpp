@@ -160,6 +160,11 @@ void TMainWin::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_)
         QMetaObject::invokeMethod(this, &TMainWin::FormActivate, Qt::QueuedConnection);
+    // The desktop changed its colours: the window's own colours follow, so they stay readable.
+    if (event->type() == QEvent::PaletteChange && Avail_Label != nullptr && DES_Button != nullptr) {
+        PaintListCaptions();
+        PaintMethodCaptions();
+    }
 }
 
 void TMainWin::FormActivate()

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusBar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOption>
 #include <QToolTip>
@@ -14,10 +17,105 @@ namespace {
 constexpr int kDefaultPanelWidth = 100;
 constexpr int kTextIndent = 4;
 constexpr int kMinHeight = 20;
+
+// One panel as a screen reader finds it: a text reading what the panel shows, label and value together
+// ("Elapsed: 00m:01s", the status line's message).
+class TKV_StatusPanelAccessible : public QAccessibleInterface
+{
+public:
+    TKV_StatusPanelAccessible(TKV_StatusBar* bar, int panel) : bar_(bar), panel_(panel) {}
+
+    bool isValid() const override { return !bar_.isNull() && panel_ < bar_->PanelCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return isValid() ? bar_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(bar_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name && isValid() ? bar_->PanelText(panel_).trimmed() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid()) return {};
+        const QRect panel = bar_->PanelRect(panel_);
+        return {bar_->mapToGlobal(panel.topLeft()), panel.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !isValid() || !bar_->isVisible();
+        return state;
+    }
+
+private:
+    QPointer<TKV_StatusBar> bar_;
+    int panel_;
+};
+
+// The bar: a status bar whose children are its panels.
+class TKV_StatusBarAccessible : public QAccessibleWidget
+{
+public:
+    explicit TKV_StatusBarAccessible(TKV_StatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+    ~TKV_StatusBarAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(panels_))
+            if (id != 0) QAccessible::deleteAccessibleInterface(id);
+    }
+    TKV_StatusBarAccessible(const TKV_StatusBarAccessible&) = delete;
+    TKV_StatusBarAccessible& operator=(const TKV_StatusBarAccessible&) = delete;
+
+    int childCount() const override { return Bar()->PanelCount(); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (panels_.size() < childCount()) panels_.resize(childCount());
+        if (panels_[index] == 0)
+            panels_[index] = QAccessible::registerAccessibleInterface(new TKV_StatusPanelAccessible(Bar(), index));
+        return QAccessible::accessibleInterface(panels_[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (int i = 0; i < panels_.size(); ++i)
+            if (panels_[i] != 0 && QAccessible::accessibleInterface(panels_[i]) == child) return i;
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint at = Bar()->mapFromGlobal(QPoint(x, y));
+        if (!Bar()->rect().contains(at)) return nullptr;
+        const int panel = Bar()->PanelAt(at.x());
+        return panel >= 0 ? child(panel) : nullptr;
+    }
+
+private:
+    TKV_StatusBar* Bar() const { return static_cast<TKV_StatusBar*>(widget()); }
+
+    mutable QVector<QAccessible::Id> panels_;
+};
+
+QAccessibleInterface* StatusBarInterface(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("TKV_StatusBar") && object != nullptr && object->isWidgetType())
+        return new TKV_StatusBarAccessible(static_cast<TKV_StatusBar*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 TKV_StatusBar::TKV_StatusBar(int panels, QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&StatusBarInterface);
+        return true;
+    }();
+    (void)accessible;
     for (int i = 0; i < panels; ++i) {
         texts_.append(QString());
         widths_.append(kDefaultPanelWidth);
@@ -28,9 +126,17 @@ TKV_StatusBar::TKV_StatusBar(int panels, QWidget* parent) : QWidget(parent)
 void TKV_StatusBar::SetPanelText(int panel, const QString& text)
 {
     if (panel < 0 || panel >= PanelCount()) return;
+    // The status line's bounce-in frames differ only in their leading spaces: a screen reader hears the
+    // message once.
+    const bool newText = texts_[panel].trimmed() != text.trimmed();
     texts_[panel] = text;
     if (showTips_) setToolTip(text.trimmed());
     update();
+    if (newText && QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        changed.setChild(panel);
+        QAccessible::updateAccessibility(&changed);
+    }
     emit PanelTextSet(panel, text);
 }
 

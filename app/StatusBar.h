@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A status bar of fixed panels, each with its own width and text; the last panel reaches to the
-// right edge. The statistics bars have three panels, the status line one.
+// right edge. The statistics bars have three panels, the status line one. Screen readers find each
+// panel as a text of its own, reading what it shows.
 #pragma once
 
 #include <QStringList>
@@ -23,6 +24,8 @@ public:
     void SetShowTips(bool on) { showTips_ = on; }
     // The panel at `x`, or -1.
     int PanelAt(int x) const;
+    // Where panel `panel` is painted, in the bar's coordinates.
+    QRect PanelRect(int panel) const { return PanelRects().value(panel); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TTIP_Form.h"
 
+#include "AccessibleNames.h"
 #include "Icons.h"
 #include "PasswordDialogs.h"
 
@@ -88,6 +89,7 @@ TTIP_Form::TTIP_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
     TIP_Image->setGeometry(12, kMemoTop, 32, 32);
     TIP_Memo = new QPlainTextEdit(TIP_GroupBox);
     TIP_Memo->setObjectName(QStringLiteral("TIP_Memo"));
+    SetAccessible(TIP_Memo, kAccTip);
     TIP_Memo->move(kMemoLeft, kMemoTop);
     // Tab leaves the text for the controls below instead of being typed into it.
     TIP_Memo->setTabChangesFocus(true);
@@ -103,6 +105,8 @@ TTIP_Form::TTIP_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
     Ok_Button->setDefault(true);
     Button3 = Button("Button3", "Next Tip", this);
     Button2 = Button("Button2", "More Info...", this);
+    Button3->setAccessibleDescription(QString::fromUtf8(kAccNextTipDescription));
+    Button2->setAccessibleDescription(QString::fromUtf8(kAccMoreInfoDescription));
     TabInOrder({TIP_Memo, Show_CheckBox, Ok_Button, Button3, Button2});
 
     connect(Ok_Button, &QPushButton::clicked, this, &TTIP_Form::Ok_ButtonClick);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TDelDialog.h"
 
+#include "AccessibleNames.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -54,6 +56,10 @@ TDelDialog::TDelDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     Button2 = Button(this, "Button2", "&Cancel", 2);
     CancelAll_Button = Button(this, "CancelAll_Button", "Ca&ncel All", 3);
     Button1->setDefault(true);
+    Button1->setAccessibleDescription(QString::fromUtf8(kAccDeleteDescription));
+    Button3->setAccessibleDescription(QString::fromUtf8(kAccDeleteAllDescription));
+    Button2->setAccessibleDescription(QString::fromUtf8(kAccKeepDescription));
+    CancelAll_Button->setAccessibleDescription(QString::fromUtf8(kAccKeepAllDescription));
     // The button row, left to right.
     setTabOrder(Button1, Button3);
     setTabOrder(Button3, Button2);

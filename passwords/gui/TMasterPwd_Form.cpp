@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TMasterPwd_Form.h"
 
+#include "AccessibleNames.h"
 #include "PasswordDialogs.h"
 #include "PasswordMessages.h"
 #include "ResultCodes.h"
@@ -30,6 +31,12 @@ TMasterPwd_Form::TMasterPwd_Form(QWidget* parent) : QDialog(parent)
     Submit_Button = DialogButton("Submit_Button", "Submit", true, this);
     SubmitLater_Button = DialogButton("SubmitLater_Button", "Do not use now", false, this);
     NotUse_Button = DialogButton("NotUse_Button", "Do not use at all", false, this);
+    SetAccessible(MaskEdit1, kAccMasterPassword);
+    MaskEdit1->setAccessibleDescription(Enter_Label->text());
+    SetAccessible(MaskEdit2, kAccMasterPasswordAgain, kAccPasswordAgainDescription);
+    Submit_Button->setAccessibleDescription(QString::fromUtf8(kAccSubmitDescription));
+    SubmitLater_Button->setAccessibleDescription(QString::fromUtf8(kAccNotNowDescription));
+    NotUse_Button->setAccessibleDescription(QString::fromUtf8(kAccNotAtAllDescription));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Heading_Label);

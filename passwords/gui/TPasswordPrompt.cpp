@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TPasswordPrompt.h"
 
+#include "AccessibleNames.h"
 #include "PasswordDialogs.h"
 #include "PromptRules.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -43,6 +45,9 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
     if (encryption) {
         Method_ComboBox = new QComboBox(heading);
         Method_ComboBox->setObjectName(QStringLiteral("Method_ComboBox"));
+        // Named by the caption beside it.
+        MethodCaption_Label->setBuddy(Method_ComboBox);
+        SetAccessible(Method_ComboBox->view(), kAccPromptMethods);
         Method_ComboBox->setVisible(false);
         headingGrid->addWidget(Method_ComboBox, 2, 1, Qt::AlignLeft);
     }
@@ -52,6 +57,8 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
     Enter_Label = new QLabel(this);
     Enter_Label->setObjectName(QStringLiteral("Enter_Label"));
     MaskEdit1 = PasswordEntry("MaskEdit1", this);
+    // Its description is the range the prompt shows, set with the text above it.
+    SetAccessible(MaskEdit1, kAccPassword);
     OnePwdList_CheckBox = new QCheckBox(QStringLiteral("One password for a file list"), this);
     OnePwdList_CheckBox->setObjectName(QStringLiteral("OnePwdList_CheckBox"));
 
@@ -59,6 +66,9 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
     Button1 = DialogButton("Button1", "Cancel", false, this);
     CancelAll = DialogButton("CancelAll", "Cancel All", false, this);
     CancelAll->setVisible(false);
+    Submit_Button->setAccessibleDescription(QString::fromUtf8(kAccSubmitDescription));
+    Button1->setAccessibleDescription(QString::fromUtf8(kAccSkipFileDescription));
+    CancelAll->setAccessibleDescription(QString::fromUtf8(kAccSkipListDescription));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(heading);
@@ -67,6 +77,7 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
     if (encryption) {
         Reenter_Label = new QLabel(QStringLiteral("Reenter the password for verification"), this);
         MaskEdit2 = PasswordEntry("MaskEdit2", this);
+        SetAccessible(MaskEdit2, kAccPasswordAgain, kAccPasswordAgainDescription);
         layout->addWidget(Reenter_Label);
         layout->addWidget(MaskEdit2);
     }
@@ -130,6 +141,7 @@ void TPasswordPrompt::Prepare(const TKV_PromptSetup& setup)
     FName_Label->setText(setup.FileLabel);
     Method_Label->setText(setup.MethodText);
     Enter_Label->setText(setup.EnterText);
+    MaskEdit1->setAccessibleDescription(setup.EnterText);
     maxChars_ = setup.MaxChars;
     OnePwdList_CheckBox->setEnabled(setup.OneForListEnabled);
     OnePwdList_CheckBox->setChecked(setup.OneForListChecked);
@@ -161,6 +173,7 @@ void TPasswordPrompt::MethodChosen(int index)
     const TKV_PromptMethod& method = methods_[static_cast<std::size_t>(index)];
     Method_Label->setText(method.Name);
     Enter_Label->setText(method.EnterText);
+    MaskEdit1->setAccessibleDescription(method.EnterText);
     maxChars_ = method.MaxChars;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TPreferences.h"
 
+#include "AccessibleNames.h"
 #include "PasswordDialogs.h"
 
 #include <QCheckBox>
@@ -116,7 +117,10 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent)
     Security_GroupBox = GroupBox("Security_GroupBox", "Security", this);
     OnePwd_CheckBox = CheckBox("OnePwd_CheckBox", QStringLiteral("One password for a session"), Security_GroupBox);
     ExpTime_SpinEdit = new TKV_MinutesSpinEdit("ExpTime_SpinEdit", Security_GroupBox);
+    SetAccessible(ExpTime_SpinEdit, kAccPwdMinutes, kAccMinutesDescription);
     Never_Button = DialogButton("Never_Button", "Never expires", false, Security_GroupBox);
+    // Two buttons read "Never expires": their names say which password.
+    SetAccessible(Never_Button, kAccPwdNever, kAccNeverDescription);
     ExpTime_Panel = ExpiryPanel("ExpTime_Panel", ExpTime_SpinEdit, Never_Button, Security_GroupBox);
     OnePerList_CheckBox =
         CheckBox("OnePerList_CheckBox", QStringLiteral("One password for a file list"), Security_GroupBox);
@@ -141,13 +145,17 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent)
     Path_Label = new QLabel(QStringLiteral("Path to key file:"), Store_Panel);
     Path_Edit = new QLineEdit(Store_Panel);
     Path_Edit->setObjectName(QStringLiteral("Path_Edit"));
+    SetAccessible(Path_Edit, kAccKeyFilePath);
     Path_Edit->setMinimumWidth(260);
     Path_Label->setBuddy(Path_Edit);
     Browse = DialogButton("Browse", "Set path...", false, Store_Panel);
+    Browse->setAccessibleDescription(QString::fromUtf8(kAccSetPathDescription));
     MasterPwdExpires_CheckBox =
         CheckBox("MasterPwdExpires_CheckBox", QStringLiteral("One master password for a session"), Store_Panel);
     MasterPwdExpTime_SpinEdit = new TKV_MinutesSpinEdit("MasterPwdExpTime_SpinEdit", Store_Panel);
+    SetAccessible(MasterPwdExpTime_SpinEdit, kAccMasterPwdMinutes, kAccMinutesDescription);
     Button1 = DialogButton("Button1", "Never expires", false, Store_Panel);
+    SetAccessible(Button1, kAccMasterPwdNever, kAccNeverDescription);
     MasterExpTime_Panel = ExpiryPanel("MasterExpTime_Panel", MasterPwdExpTime_SpinEdit, Button1, Store_Panel);
     auto* storePanel = new QVBoxLayout(Store_Panel);
     storePanel->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TStoredPwd_Form.h"
 
+#include "AccessibleNames.h"
 #include "PasswordDialogs.h"
 #include "QtPaths.h"
 
@@ -35,6 +36,7 @@ TStoredPwd_Form::TStoredPwd_Form(QWidget* parent) : QDialog(parent)
 
     Names_ListView = new QTreeWidget(this);
     Names_ListView->setObjectName(QStringLiteral("Names_ListView"));
+    SetAccessible(Names_ListView, kAccStoredNames);
     Names_ListView->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Encrypted file")});
     Names_ListView->setRootIsDecorated(false);
     Names_ListView->setUniformRowHeights(true);
@@ -53,6 +55,8 @@ TStoredPwd_Form::TStoredPwd_Form(QWidget* parent) : QDialog(parent)
     RemoveMissing_Button = DialogButton("RemoveMissing_Button", "Remove entries of &missing files", false, this);
     // Enter closes, as Esc does: nothing is removed by a key pressed out of habit.
     Close_Button = DialogButton("Close_Button", "Close", true, this);
+    Remove_Button->setAccessibleDescription(QString::fromUtf8(kAccRemoveDescription));
+    RemoveMissing_Button->setAccessibleDescription(QString::fromUtf8(kAccRemoveMissingDescription));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Heading_Label);

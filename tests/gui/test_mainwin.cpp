@@ -190,9 +190,15 @@ private slots:
                               QStringLiteral("&Change password...")}));
         const QList<QAction*> bar = window->menuBar()->actions();
         QCOMPARE(bar.size(), 3);
+        // The tool bar's commands that have no item of their own in the design have one here, for the
+        // keyboard.
         QCOMPARE(Texts(bar[0]->menu()),
-                 QStringList({QStringLiteral("&Encrypt"), QStringLiteral("&Decrypt"), QStringLiteral("&Options..."),
-                              QStringLiteral("&Stored passwords..."), QStringLiteral("-"), QStringLiteral("E&xit")}));
+                 QStringList({QStringLiteral("&Encrypt"), QStringLiteral("&Decrypt"),
+                              QStringLiteral("S&top current process!"), QStringLiteral("Encrypt &again now"),
+                              QStringLiteral("-"), QStringLiteral("Make &password expire now!"),
+                              QStringLiteral("Make &master password expire now!"), QStringLiteral("-"),
+                              QStringLiteral("&Options..."), QStringLiteral("&Stored passwords..."),
+                              QStringLiteral("-"), QStringLiteral("E&xit")}));
         QCOMPARE(Texts(bar[1]->menu()), QStringList({QStringLiteral("File lists"), QStringLiteral("&Refresh"),
                                                      QStringLiteral("Status Bars"), QStringLiteral("ToolBar")}));
         QCOMPARE(Texts(bar[1]->menu()->actions().front()->menu()),
