@@ -269,7 +269,6 @@ int TKV_PwdTable::Save()
             return Failed(code, std::move(reason));
         SetDatabaseMode(file, target);
 
-
         SecretBytes work(kPwdDbChunk);
 
         Workspace w;
