@@ -79,6 +79,7 @@ TAbout::TAbout(QWidget* parent)
 {
     setObjectName(QStringLiteral("TAbout"));
     setWindowTitle(QStringLiteral("About Kelvane 95"));
+    CentreOnScreen(*this);
     setModal(true);
 
     Info_Panel = new QWidget(this);

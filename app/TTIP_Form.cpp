@@ -79,6 +79,7 @@ TTIP_Form::TTIP_Form(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Customi
 {
     setObjectName(QStringLiteral("TTIP_Form"));
     setWindowTitle(QStringLiteral("Tip of the day"));
+    CentreOnScreen(*this);
     setModal(true);
 
     TIP_GroupBox = new QGroupBox(this);

@@ -2,6 +2,7 @@
 #include "TDelDialog.h"
 
 #include "AccessibleNames.h"
+#include "PasswordDialogs.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -36,6 +37,7 @@ TDelDialog::TDelDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Custo
 {
     setObjectName(QStringLiteral("TDelDialog"));
     setWindowTitle(QStringLiteral("Please confirm this action"));
+    CentreOnScreen(*this);
     setModal(true);
 
     Label1 = new QLabel(QStringLiteral("Are you sure to delete the file"), this);

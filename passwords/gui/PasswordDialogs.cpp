@@ -36,6 +36,17 @@ QLabel* Italic(QLabel* label)
     return label;
 }
 
+namespace {
+
+constexpr char kCentreOnScreen[] = "kelvaneCentreOnScreen";
+
+} // namespace
+
+void CentreOnScreen(QWidget& dialog)
+{
+    dialog.setProperty(kCentreOnScreen, true);
+}
+
 void PlaceDialog(QWidget& dialog)
 {
     const QWidget* owner = dialog.parentWidget() != nullptr ? dialog.parentWidget()->window() : nullptr;
@@ -63,7 +74,8 @@ void PlaceDialog(QWidget& dialog)
     if (dialog.width() > room.width() || dialog.height() > room.height())
         dialog.resize(dialog.size().boundedTo(room).expandedTo(dialog.minimumSize()));
     QRect placed(QPoint(), dialog.size().grownBy(frame));
-    placed.moveCenter(overOwner ? owner->frameGeometry().center() : available.center());
+    placed.moveCenter(overOwner && !dialog.property(kCentreOnScreen).toBool() ? owner->frameGeometry().center()
+                                                                              : available.center());
     // Then wholly on the screen; where it cannot be, its top left corner (title bar and first fields) is.
     if (placed.right() > available.right()) placed.moveRight(available.right());
     if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());

@@ -20,9 +20,12 @@ QPushButton* DialogButton(const char* name, const char* text, bool byDefault, QW
 // `label`, its font made italic.
 QLabel* Italic(QLabel* label);
 // Moves `dialog` so that, at its present size, it stands centred on the window it belongs to (on its
-// screen when that window is not shown) and wholly on the screen that shows that window, made smaller
-// first where it would not fit.
+// screen when that window is not shown, or when the dialog is one of the forms centred on the screen)
+// and wholly on the screen that shows that window, made smaller first where it would not fit.
 void PlaceDialog(QWidget& dialog);
+// Marks one of the program's own forms that stand centred on the screen (the screen that shows the
+// window), not on the window.
+void CentreOnScreen(QWidget& dialog);
 // A dialog's error box: through `sink` when the window routes it, else a plain error box over `owner`.
 void ShowDialogError(QWidget* owner, const std::function<void(const QString&)>& sink, const QString& text);
 // Enter in the first entry goes on to the second (when there is one): true when it moved the focus.

@@ -17,6 +17,7 @@ TMasterPwd_Form::TMasterPwd_Form(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TMasterPwd_Form"));
     setWindowTitle(QStringLiteral("The Master password"));
+    CentreOnScreen(*this);
     setModal(true);
 
     Heading_Label =

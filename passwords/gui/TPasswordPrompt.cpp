@@ -22,6 +22,7 @@ TPasswordPrompt::TPasswordPrompt(bool encryption, QWidget* parent) : QDialog(par
 {
     setObjectName(encryption ? QStringLiteral("TEncrypt") : QStringLiteral("TDecrypt"));
     setWindowTitle(encryption ? QStringLiteral("Encryption procedure") : QStringLiteral("Decryption procedure"));
+    CentreOnScreen(*this);
     setModal(true);
 
     auto* heading = new QFrame(this);

@@ -112,6 +112,7 @@ TPreferences::TPreferences(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TPreferences"));
     setWindowTitle(QStringLiteral("Preferences"));
+    CentreOnScreen(*this);
     setModal(true);
 
     Security_GroupBox = GroupBox("Security_GroupBox", "Security", this);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every dialog opens centred on the window and wholly on the screen that shows it: the window's own
-// forms, the prompts (also for a name far wider than the screen) and the message boxes of the seam.
+// Every dialog opens wholly on the screen that shows the window: the forms designed to stand centred
+// on the screen on that screen, the others (message boxes of the seam, the lists of stored passwords,
+// the drive dialog) centred on the window; the prompts also for a name far wider than the screen.
 #include "QtInteraction.h"
 #include "TPasswordPrompt.h"
 #include "WorkflowTestSupport.h"
@@ -11,8 +12,9 @@
 
 namespace {
 
-// Where `dialog` stands wrong: off the screen, or not centred on `window` although it would fit.
-QString Misplaced(const QWidget* dialog, const QWidget* window)
+// Where `dialog` stands wrong: off the screen, or not centred on `window` (with `onScreen`: on the
+// screen that shows `window`) although it would fit.
+QString Misplaced(const QWidget* dialog, const QWidget* window, bool onScreen = false)
 {
     const QRect available = window->screen()->availableGeometry();
     const QRect frame = dialog->frameGeometry();
@@ -23,9 +25,10 @@ QString Misplaced(const QWidget* dialog, const QWidget* window)
             .arg(frame.width())
             .arg(frame.height());
     QRect centred(QPoint(), frame.size());
-    centred.moveCenter(window->frameGeometry().center());
+    centred.moveCenter(onScreen ? available.center() : window->frameGeometry().center());
     if (available.contains(centred) && (centred.topLeft() - frame.topLeft()).manhattanLength() > 2)
-        return QStringLiteral("not centred on the window: at %1,%2, centred would be %3,%4")
+        return QStringLiteral("not centred on the %1: at %2,%3, centred would be %4,%5")
+            .arg(onScreen ? QStringLiteral("screen") : QStringLiteral("window"))
             .arg(frame.x())
             .arg(frame.y())
             .arg(centred.x())
@@ -48,18 +51,22 @@ class PlacementTest : public QObject
     Q_OBJECT
 
 private slots:
-    void everyFormOpensCentredOnTheWindow_data()
+    void everyFormOpensWhereItBelongs_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char* name : {"TEncrypt", "TDecrypt", "TAbout", "TPreferences", "TDelDialog", "TComboChange",
-                                 "TMasterPwd_Form", "TTIP_Form", "TStoredPwd_Form"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        QTest::addColumn<bool>("onScreen");
+        for (const char* name :
+             {"TEncrypt", "TDecrypt", "TAbout", "TPreferences", "TDelDialog", "TMasterPwd_Form", "TTIP_Form"})
+            QTest::newRow(name) << QString::fromLatin1(name) << true;
+        for (const char* name : {"TComboChange", "TStoredPwd_Form"})
+            QTest::newRow(name) << QString::fromLatin1(name) << false;
     }
 
-    // The window in the screen's top left corner, smaller than the screen.
-    void everyFormOpensCentredOnTheWindow()
+    // The window in the screen's top left corner, smaller than the screen, so that the two centres differ.
+    void everyFormOpensWhereItBelongs()
     {
         QFETCH(QString, form);
+        QFETCH(bool, onScreen);
         TKV_RealDialogsWindow w;
         const QRect available = w.window->screen()->availableGeometry();
         ShowAt(w.window.get(), QRect(available.topLeft() + QPoint(10, 10), QSize(560, 420)));
@@ -67,12 +74,12 @@ private slots:
         QVERIFY(dialog != nullptr);
         dialog->show();
         QCoreApplication::processEvents();
-        QCOMPARE(Misplaced(dialog, w.window.get()), QString());
+        QCOMPARE(Misplaced(dialog, w.window.get(), onScreen), QString());
         dialog->hide();
     }
 
     // A name far longer than the screen is wide, in a window as large as the screen: the prompt is
-    // shown whole, centred on the window.
+    // shown whole, centred on the screen.
     void thePromptForAVeryLongNameStaysOnTheScreen()
     {
         TKV_RealDialogsWindow w;
@@ -84,7 +91,7 @@ private slots:
         QString label;
         TKV_ModalAnswerer answerer([&](QWidget* modal) {
             QCoreApplication::processEvents();
-            problem = Misplaced(modal, w.window.get());
+            problem = Misplaced(modal, w.window.get(), true);
             if (auto* prompt = qobject_cast<TPasswordPrompt*>(modal)) label = prompt->FName_Label->text();
             static_cast<QDialog*>(modal)->reject();
         });
