@@ -3,7 +3,7 @@
 // to the Qt-free file layer. It lives in the lowest layer that uses Qt.
 #pragma once
 
-#include "FileSystem.h"
+#include "engine/fs/FileSystem.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileLists.h"
+#include "windowcore/FileLists.h"
 
-#include "Container.h"
-#include "QtPaths.h"
+#include "engine/container/Container.h"
+#include "qtcommon/QtPaths.h"
 
 #include <QDateTime>
 #include <QLocale>

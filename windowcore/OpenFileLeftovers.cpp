@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OpenFileLeftovers.h"
+#include "windowcore/OpenFileLeftovers.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "OpenFilesJournal.h"
+#include "windowcore/OpenFilesJournal.h"
 
 #include <QDir>
 #include <QFile>

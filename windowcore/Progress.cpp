@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Progress.h"
+#include "windowcore/Progress.h"
 
 #include <algorithm>
 

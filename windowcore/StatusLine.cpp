@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StatusLine.h"
+#include "windowcore/StatusLine.h"
 
 QStringList StatusFrames(const QString& message)
 {

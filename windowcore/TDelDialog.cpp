@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TDelDialog.h"
+#include "windowcore/TDelDialog.h"
 
-#include "AccessibleNames.h"
+#include "passwords/gui/AccessibleNames.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TKV_DirCryptor.h"
+#include "windowcore/TKV_DirCryptor.h"
 
-#include "QtPaths.h"
+#include "qtcommon/QtPaths.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -2,8 +2,8 @@
 // The run state that every file operation shares, one instance owned by the main window.
 #pragma once
 
-#include "OpenFileLeftovers.h"
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
+#include "windowcore/OpenFileLeftovers.h"
 
 #include <QString>
 

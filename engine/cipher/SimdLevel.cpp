@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SimdLevel.h"
+#include "engine/cipher/SimdLevel.h"
 
 #include <atomic>
 

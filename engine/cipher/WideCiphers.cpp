@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WideCiphers.h"
+#include "engine/cipher/WideCiphers.h"
 
-#include "SimdLevel.h"
+#include "engine/cipher/SimdLevel.h"
 
 namespace {
 

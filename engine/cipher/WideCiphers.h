@@ -5,8 +5,8 @@
 // routines exactly (IdeaBlock, DesBlock, DesBlock3), which also finish the last few blocks.
 #pragma once
 
-#include "Des.h"
-#include "Idea.h"
+#include "engine/cipher/des/Des.h"
+#include "engine/cipher/idea/Idea.h"
 
 #include <cstddef>
 #include <cstdint>

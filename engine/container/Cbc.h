@@ -3,13 +3,13 @@
 // checksum of the plain side computed in the same pass.
 #pragma once
 
-#include "Blocks.h"
-#include "ByteOrder.h"
-#include "Checksum.h"
-#include "ChecksumTable.h"
-#include "Des.h"
-#include "Idea.h"
-#include "WideCiphers.h"
+#include "engine/ByteOrder.h"
+#include "engine/cipher/WideCiphers.h"
+#include "engine/cipher/des/Des.h"
+#include "engine/cipher/idea/Idea.h"
+#include "engine/container/Blocks.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/ChecksumTable.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Checksum.h"
+#include "engine/container/Checksum.h"
 
-#include "ChecksumTable.h"
+#include "engine/container/ChecksumTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChecksumThread.h"
+#include "engine/container/ChecksumThread.h"
 
-#include "Checksum.h"
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
+#include "engine/container/Checksum.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChunkLoops.h"
+#include "engine/container/ChunkLoops.h"
 
-#include "ByteOrder.h"
-#include "Cbc.h"
-#include "FileSystem.h"
+#include "engine/ByteOrder.h"
+#include "engine/container/Cbc.h"
+#include "engine/fs/FileSystem.h"
 
 BlockTransform::BlockTransform(int method, bool encipher, Workspace& w) : method_(method), encipher_(encipher), w_(w)
 {

@@ -4,16 +4,16 @@
 // checksum summed in the same pass, the header written first and its checksum field last.
 #pragma once
 
-#include "Blocks.h"
-#include "Checksum.h"
-#include "ChecksumThread.h"
-#include "Container.h"
-#include "Des.h"
-#include "Idea.h"
-#include "Keys.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "WideCiphers.h"
+#include "engine/ResultCodes.h"
+#include "engine/cipher/WideCiphers.h"
+#include "engine/cipher/des/Des.h"
+#include "engine/cipher/idea/Idea.h"
+#include "engine/container/Blocks.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/ChecksumThread.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Container.h"
+#include "engine/container/Container.h"
 
-#include "ByteOrder.h"
-#include "Keys.h"
-#include "SourceFile.h"
+#include "engine/ByteOrder.h"
+#include "engine/container/Keys.h"
+#include "engine/fs/SourceFile.h"
 
 int HeaderLengthForMagicByte(std::uint8_t fourth) noexcept
 {

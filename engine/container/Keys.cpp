@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Keys.h"
+#include "engine/container/Keys.h"
 
-#include "Checksum.h"
+#include "engine/container/Checksum.h"
 
 #include <algorithm>
 

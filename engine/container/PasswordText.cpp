@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PasswordText.h"
+#include "engine/container/PasswordText.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // How password text becomes key bytes: one byte per character as the legacy program had them.
 #pragma once
 
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TKV_Pwd.h"
+#include "engine/container/TKV_Pwd.h"
 
-#include "Blocks.h"
-#include "ByteOrder.h"
-#include "ChunkLoops.h"
-#include "Container.h"
-#include "FileSystem.h"
-#include "Keys.h"
-#include "PasswordText.h"
-#include "ResultCodes.h"
-#include "Streams.h"
-#include "TestSeams.h"
-#include "Wipe.h"
+#include "engine/ByteOrder.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Blocks.h"
+#include "engine/container/ChunkLoops.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "engine/container/PasswordText.h"
+#include "engine/container/Streams.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/TestSeams.h"
+#include "engine/fs/Wipe.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,8 +2,8 @@
 // TKV_Pwd: the password the files are encrypted with and the two file operations of the engine.
 #pragma once
 
-#include "SecureZero.h"
-#include "SourceFile.h"
+#include "engine/SecureZero.h"
+#include "engine/fs/SourceFile.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileSystem.h"
+#include "engine/fs/FileSystem.h"
 
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
 
 #include <cerrno>
 #include <cstdio>

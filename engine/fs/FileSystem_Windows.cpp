@@ -4,12 +4,12 @@
 // has no calls relative to a folder: a folder is held open without delete sharing, so that its path
 // keeps naming it, and a file once open is renamed and deleted through its own handle
 // (SetFileInformationByHandle), never through a name looked up again.
-#include "FileSystem.h"
+#include "engine/fs/FileSystem.h"
 
-#include "TestSeams.h"
-#include "WinText.h"
+#include "engine/fs/TestSeams.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SourceFile on POSIX: the file opened relative to its folder's descriptor, every later step on its
 // descriptor or on names relative to that folder.
-#include "SourceFile.h"
+#include "engine/fs/SourceFile.h"
 
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
 
 #include <algorithm>
 #include <cerrno>

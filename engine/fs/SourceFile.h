@@ -4,7 +4,7 @@
 // removed. Its removal and the steps of its wipe (Wipe.cpp) act on that very file.
 #pragma once
 
-#include "FileSystem.h"
+#include "engine/fs/FileSystem.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,12 +3,12 @@
 // version is its size and last-write time. Win32 has no calls relative to a folder: names are full
 // paths in the folder held open (FileSystem_Windows.cpp), a handle opened by a name is kept only once
 // its identity is the checked file's, and the file is renamed and deleted through its own handle.
-#include "SourceFile.h"
+#include "engine/fs/SourceFile.h"
 
-#include "TestSeams.h"
-#include "WinText.h"
+#include "engine/fs/TestSeams.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #include <algorithm>
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The test seams of TestSeams.h; built into the test programs only.
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
 
 #include <map>
 #include <mutex>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
 #include <cerrno>
 #include <windows.h>

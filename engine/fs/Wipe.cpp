@@ -2,11 +2,11 @@
 // The secure wipe, one sequence for both systems: its steps are SourceFile's primitives (open checked,
 // overwrite and flush, rename without replacing, truncate, erase), per system in SourceFile.cpp and
 // SourceFile_Windows.cpp. A change to the order of the steps is made here, once.
-#include "Wipe.h"
+#include "engine/fs/Wipe.h"
 
-#include "ResultCodes.h"
-#include "SourceFile.h"
-#include "TestSeams.h"
+#include "engine/ResultCodes.h"
+#include "engine/fs/SourceFile.h"
+#include "engine/fs/TestSeams.h"
 
 #include <cerrno>
 #include <random>

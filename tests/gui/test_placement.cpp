@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every dialog opens centred on the window and wholly on the screen that shows it: the window's own
 // forms, the prompts (also for a name far wider than the screen) and the message boxes of the seam.
-#include "QtInteraction.h"
-#include "TPasswordPrompt.h"
-#include "WorkflowTestSupport.h"
+#include "app/QtInteraction.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // Bit-serial DES: every bit in a byte of its own, the tables as 1-based bit numbers exactly as
 // printed in FIPS 46-3, and the key schedule rebuilt for every block. Slow, but easy to check
 // line by line against the standard: the reference the faster implementations are tested against.
-#include "Des.h"
+#include "engine/cipher/des/Des.h"
 
-#include "DesTables.h"
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
+#include "engine/cipher/des/DesTables.h"
 
 #include <cstring>
 

@@ -2,10 +2,10 @@
 // Table-driven DES: schedule made once, S-boxes and P merged into eight 64-entry tables, the
 // initial and final permutations done as five masked exchanges. Its tables are computed from the
 // ones in DesTables.h, which the bit-serial implementation reads directly.
-#include "Des.h"
+#include "engine/cipher/des/Des.h"
 
-#include "DesTables.h"
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
+#include "engine/cipher/des/DesTables.h"
 
 #include <array>
 #include <bit>

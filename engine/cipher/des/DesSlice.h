@@ -5,8 +5,8 @@
 // Each unit includes this with its own word type, so everything stays in an unnamed namespace.
 #pragma once
 
-#include "DesTables.h"
-#include "WideCiphers.h"
+#include "engine/cipher/WideCiphers.h"
+#include "engine/cipher/des/DesTables.h"
 
 #include <cstddef>
 #include <cstdint>

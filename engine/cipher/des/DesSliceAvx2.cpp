@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bitsliced DES on 256 blocks per batch with AVX2.
-#include "DesSlice.h"
+#include "engine/cipher/des/DesSlice.h"
 
 #include <immintrin.h>
 

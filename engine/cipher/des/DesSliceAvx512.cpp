@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bitsliced DES on 512 blocks per batch with AVX-512: any function of three words is one
 // ternary-logic operation, so each S-box output starts from functions of its last three inputs.
-#include "DesSlice.h"
+#include "engine/cipher/des/DesSlice.h"
 
 #include <immintrin.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bitsliced DES on 64 blocks per batch in plain 64-bit words: the level every machine runs.
-#include "DesSlice.h"
+#include "engine/cipher/des/DesSlice.h"
 
 #include <bit>
 #include <cstring>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Idea.h"
+#include "engine/cipher/idea/Idea.h"
 
-#include "ByteOrder.h"
-#include "SecureZero.h"
+#include "engine/ByteOrder.h"
+#include "engine/SecureZero.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // IDEA on 16 blocks per batch with AVX2.
-#include "IdeaSimd.h"
-#include "WideCiphers.h"
+#include "engine/cipher/WideCiphers.h"
+#include "engine/cipher/idea/IdeaSimd.h"
 
 #include <immintrin.h>
 

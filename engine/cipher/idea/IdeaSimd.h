@@ -4,7 +4,7 @@
 // everything here stays in an unnamed namespace (no inline function shared across those units).
 #pragma once
 
-#include "Idea.h"
+#include "engine/cipher/idea/Idea.h"
 
 #include <cstddef>
 #include <cstdint>
