@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppLauncher.h"
+#include "app/AppLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>

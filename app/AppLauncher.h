@@ -5,7 +5,7 @@
 // it started outlives the program.
 #pragma once
 
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AppProcess.h"
+#include "app/AppProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>

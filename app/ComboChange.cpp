@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ComboChange.h"
+#include "app/ComboChange.h"
 
-#include "AccessibleNames.h"
-#include "ReadableColours.h"
+#include "app/ReadableColours.h"
+#include "passwords/gui/AccessibleNames.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CoolBar.h"
+#include "app/CoolBar.h"
 
 #include <QMouseEvent>
 #include <QPainter>

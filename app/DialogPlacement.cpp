@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DialogPlacement.h"
+#include "app/DialogPlacement.h"
 
-#include "PasswordDialogs.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QCoreApplication>
 #include <QDialog>

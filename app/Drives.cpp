@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Drives.h"
+#include "app/Drives.h"
 
 #include <QDir>
 #include <QFileSystemModel>

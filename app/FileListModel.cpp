@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileListModel.h"
+#include "app/FileListModel.h"
 
-#include "FileTypes.h"
+#include "app/FileTypes.h"
 
 #include <QMimeData>
 

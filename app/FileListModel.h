@@ -4,7 +4,7 @@
 // dropped in or removed through the views.
 #pragma once
 
-#include "FileLists.h"
+#include "windowcore/FileLists.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

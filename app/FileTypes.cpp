@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileTypes.h"
+#include "app/FileTypes.h"
 
-#include "FileLists.h"
-#include "Icons.h"
+#include "app/Icons.h"
+#include "windowcore/FileLists.h"
 
 #include <QFileInfo>
 

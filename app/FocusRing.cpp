@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FocusRing.h"
+#include "app/FocusRing.h"
 
-#include "ReadableColours.h"
+#include "app/ReadableColours.h"
 
 #include <QApplication>
 #include <QPainter>

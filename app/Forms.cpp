@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Forms.h"
+#include "app/Forms.h"
 
-#include "Help.h"
-#include "MainWin.h"
-#include "TDelDialog.h"
-#include "TMasterPwd_Form.h"
-#include "TPasswordPrompt.h"
-#include "TPreferences.h"
-#include "TStoredPwd_Form.h"
+#include "app/Help.h"
+#include "app/MainWin.h"
+#include "passwords/gui/TMasterPwd_Form.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "passwords/gui/TPreferences.h"
+#include "passwords/gui/TStoredPwd_Form.h"
+#include "windowcore/TDelDialog.h"
 
 #include <QShortcut>
 

@@ -3,9 +3,9 @@
 // shows it modally whenever it is needed; the main window owns them all until exit.
 #pragma once
 
-#include "ComboChange.h"
-#include "TAbout.h"
-#include "TTIP_Form.h"
+#include "app/ComboChange.h"
+#include "app/TAbout.h"
+#include "app/TTIP_Form.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HelpWindow.h"
+#include "app/HelpWindow.h"
 
-#include "AccessibleNames.h"
-#include "PasswordDialogs.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QApplication>
 #include <QDialog>

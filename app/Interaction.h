@@ -3,7 +3,7 @@
 // TKV_QtInteraction; tests install TKV_ScriptedInteraction, which answers from a script.
 #pragma once
 
-#include "IPasswordUi.h"
+#include "passwords/IPasswordUi.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ListView.h"
+#include "app/ListView.h"
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>

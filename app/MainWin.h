@@ -4,15 +4,15 @@
 // public fields; what only the chapters use is private.
 #pragma once
 
-#include "Interaction.h"
-#include "Keys.h"
-#include "ListView.h"
-#include "OpenFileLeftovers.h"
-#include "OpenFilesJournal.h"
-#include "PasswordExpiry.h"
-#include "SecretArguments.h"
-#include "SecureZero.h"
-#include "SettingsStore.h"
+#include "app/Interaction.h"
+#include "app/ListView.h"
+#include "app/SecretArguments.h"
+#include "app/SettingsStore.h"
+#include "engine/SecureZero.h"
+#include "engine/container/Keys.h"
+#include "passwords/PasswordExpiry.h"
+#include "windowcore/OpenFileLeftovers.h"
+#include "windowcore/OpenFilesJournal.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

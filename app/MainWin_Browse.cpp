@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: choosing what the lists show (drive box and directory tree, kept on the process's
 // current directory), the active list, drag and drop between the lists and the pop-up menus.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "AccessibleNames.h"
-#include "ComboChange.h"
-#include "Drives.h"
-#include "FileListModel.h"
-#include "ListView.h"
-#include "QtPaths.h"
-#include "ReadableColours.h"
-#include "TKV_PrgState.h"
+#include "app/ComboChange.h"
+#include "app/Drives.h"
+#include "app/FileListModel.h"
+#include "app/ListView.h"
+#include "app/ReadableColours.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -2,17 +2,17 @@
 // TMainWin: the command line. Switches act on the files named after them; each file is encrypted or
 // decrypted by its extension alone, and with "/open" or "/print" a decrypted file goes to its
 // application.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "FileCryptor.h"
-#include "FileSystem.h"
-#include "Keys.h"
-#include "QtPaths.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "WindowCryptUi.h"
+#include "app/WindowCryptUi.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QDir>
 #include <QFileInfo>

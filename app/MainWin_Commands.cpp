@@ -2,14 +2,14 @@
 // TMainWin: the commands of menus, tool bar and lists, and the work they start. Every command that
 // starts work refuses while other work runs. The file workflows fill these in as they arrive; until
 // then a command does nothing beyond that refusal.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "Messages.h"
-#include "StatusLine.h"
-#include "TAbout.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TTIP_Form.h"
+#include "app/Messages.h"
+#include "app/TAbout.h"
+#include "app/TTIP_Form.h"
+#include "windowcore/StatusLine.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAbstractItemView>
 #include <QUrl>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: removing files. Plain files are wiped, containers (already ciphertext) deleted; the
 // user's "Delete" asks for each file with TDelDialog.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "FileSystem.h"
-#include "ResultCodes.h"
-#include "TDelDialog.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "Wipe.h"
-#include "WorkflowMessages.h"
+#include "app/WorkflowMessages.h"
+#include "engine/ResultCodes.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/Wipe.h"
+#include "windowcore/TDelDialog.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAbstractItemView>
 #include <QFile>

@@ -3,16 +3,16 @@
 // tree (which directories, in which order, what is passed over) is DirectoryWalk's, shared with
 // kelvane-cli; the window moves its tree from directory to directory, so that the lists are read for
 // each one, and processes every entry of the list of the run's direction.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "DirectoryWalk.h"
-#include "QtPaths.h"
-#include "StatusLine.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
-#include "WorkflowMessages.h"
+#include "app/WorkflowMessages.h"
+#include "engine/container/TKV_Pwd.h"
+#include "filecrypt/DirectoryWalk.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/StatusLine.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QComboBox>
 #include <QDir>

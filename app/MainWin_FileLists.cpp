@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: processing the selected files of a list, one password per file, list or session.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "FileCryptor.h"
-#include "StatusBar.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
-#include "WindowCryptUi.h"
+#include "app/StatusBar.h"
+#include "app/WindowCryptUi.h"
+#include "engine/container/TKV_Pwd.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QToolButton>
 #include <QTreeView>

@@ -3,10 +3,10 @@
 // worked on as the window's own command line would be, but never inside other work: it waits while a
 // file, a list, a directory run, a prompt or any other dialog or command line is under way, and the
 // command lines run one after the other in the order they came.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "SingleInstance.h"
-#include "TKV_PrgState.h"
+#include "app/SingleInstance.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QApplication>
 

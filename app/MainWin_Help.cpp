@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the help pages in the program's help window, and handing files and addresses to the
 // desktop's default handlers.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "Help.h"
-#include "HelpWindow.h"
-#include "Messages.h"
+#include "app/Help.h"
+#include "app/HelpWindow.h"
+#include "app/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the components in their design places, and the layout rules that move them.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "AccessibleNames.h"
-#include "CoolBar.h"
-#include "Drives.h"
-#include "FileListModel.h"
-#include "FileTypes.h"
-#include "FocusRing.h"
-#include "Icons.h"
-#include "Layout.h"
-#include "Messages.h"
-#include "StatusBar.h"
-#include "StatusLine.h"
-#include "TKV_PrgState.h"
-#include "WorkflowMessages.h"
+#include "app/CoolBar.h"
+#include "app/Drives.h"
+#include "app/FileListModel.h"
+#include "app/FileTypes.h"
+#include "app/FocusRing.h"
+#include "app/Icons.h"
+#include "app/Layout.h"
+#include "app/Messages.h"
+#include "app/StatusBar.h"
+#include "app/WorkflowMessages.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "windowcore/StatusLine.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAbstractItemView>
 #include <QAction>

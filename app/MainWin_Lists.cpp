@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the two file lists: reading them from the shown directory, their entries with icons and
 // details, moving an entry after an encryption or decryption, their order and their view styles.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "DirectoryWalk.h"
-#include "FileListModel.h"
-#include "FileLists.h"
-#include "FileTypes.h"
-#include "ListView.h"
-#include "QtPaths.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
+#include "app/FileListModel.h"
+#include "app/FileTypes.h"
+#include "app/ListView.h"
+#include "engine/container/TKV_Pwd.h"
+#include "filecrypt/DirectoryWalk.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/FileLists.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the default encryption method, password expiry and the status line.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "Messages.h"
-#include "ReadableColours.h"
-#include "StatusBar.h"
-#include "StatusLine.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
+#include "app/Messages.h"
+#include "app/ReadableColours.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "windowcore/StatusLine.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QToolButton>
 #include <QWidget>

@@ -3,20 +3,20 @@
 // handed to its application and encrypted again once that application has ended. The applications
 // outlive the window; a journal names the files left decrypted meanwhile, so that a later start can
 // offer to encrypt what a crash left plain.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "AppLauncher.h"
-#include "Container.h"
-#include "FileCryptor.h"
-#include "FileSystem.h"
-#include "QtPaths.h"
-#include "ResultCodes.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "WindowCryptUi.h"
-#include "WorkflowMessages.h"
+#include "app/AppLauncher.h"
+#include "app/WindowCryptUi.h"
+#include "app/WorkflowMessages.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Container.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAction>
 #include <QApplication>

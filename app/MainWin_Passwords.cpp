@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the two password prompts and the batch boundary of password expiry.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "Container.h"
-#include "Keys.h"
-#include "PromptRules.h"
-#include "QtPaths.h"
-#include "SecureZero.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
+#include "engine/SecureZero.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/PromptRules.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QFile>
 #include <QFontMetrics>

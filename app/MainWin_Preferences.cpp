@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the Preferences dialog on the settings held in memory. Nothing is written to the store
 // here; the settings writer saves them at exit.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "PasswordDialogs.h"
-#include "PasswordExpiry.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "TPreferences.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/PasswordExpiry.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/PasswordDialogs.h"
+#include "passwords/gui/TPreferences.h"
 
 #include <QCheckBox>
 #include <QDir>

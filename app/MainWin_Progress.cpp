@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the progress display while the engine works on a file: the two bars under the lists and
 // the six statistics panels, fed by the 50 ms Process_Timer from the engine's block counters.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "ListView.h"
-#include "Progress.h"
-#include "StatusBar.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
+#include "app/ListView.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "windowcore/Progress.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: the settings, read once at start-up and written once at exit.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "CoolBar.h"
-#include "Messages.h"
-#include "StatusBar.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
+#include "app/CoolBar.h"
+#include "app/Messages.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QHeaderView>
 #include <QTreeView>

@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: start-up and shutdown.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "AppLauncher.h"
-#include "CoolBar.h"
-#include "DialogPlacement.h"
-#include "FileTypes.h"
-#include "Messages.h"
-#include "QtInteraction.h"
-#include "StatusBar.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "WindowCryptUi.h"
+#include "app/AppLauncher.h"
+#include "app/CoolBar.h"
+#include "app/DialogPlacement.h"
+#include "app/FileTypes.h"
+#include "app/Messages.h"
+#include "app/QtInteraction.h"
+#include "app/StatusBar.h"
+#include "app/WindowCryptUi.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

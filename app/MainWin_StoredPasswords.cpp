@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // TMainWin: File > Stored passwords..., the files whose passwords the database holds, and removing
 // entries: those of files the user gave up, and those whose encrypted file is gone.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "QtPaths.h"
-#include "TKV_PrgState.h"
-#include "TKV_PwdTable.h"
-#include "TStoredPwd_Form.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TStoredPwd_Form.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/TKV_PrgState.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // TMainWin: encrypting and decrypting one file of the operation's directory, and the user's words
 // for the engine's result codes. What happens to the file is FileCryptor's; the window answers its
 // questions with its dialogs, status line, progress panels and lists.
-#include "MainWin.h"
+#include "app/MainWin.h"
 
-#include "FileSystem.h"
-#include "ResultCodes.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "WindowCryptUi.h"
-#include "WorkflowMessages.h"
+#include "app/WindowCryptUi.h"
+#include "app/WorkflowMessages.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "passwords/TKV_PwdTable.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QFile>
 #include <QProgressBar>

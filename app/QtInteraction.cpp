@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtInteraction.h"
+#include "app/QtInteraction.h"
 
-#include "AppLauncher.h"
+#include "app/AppLauncher.h"
 
-#include "PasswordMessages.h"
-#include "TDelDialog.h"
-#include "TMasterPwd_Form.h"
-#include "TPasswordPrompt.h"
+#include "passwords/PasswordMessages.h"
+#include "passwords/gui/TMasterPwd_Form.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "windowcore/TDelDialog.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 // The modal interaction of the running program: real message boxes over the main window.
 #pragma once
 
-#include "Interaction.h"
+#include "app/Interaction.h"
 
 #include <QPointer>
 #include <QWidget>

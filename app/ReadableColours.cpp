@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReadableColours.h"
+#include "app/ReadableColours.h"
 
 #include <algorithm>
 #include <cmath>

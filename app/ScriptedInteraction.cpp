@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScriptedInteraction.h"
+#include "app/ScriptedInteraction.h"
 
-#include "TDelDialog.h"
-#include "TKV_PwdTable.h"
+#include "passwords/TKV_PwdTable.h"
+#include "windowcore/TDelDialog.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // destroyed, fail the running Qt Test function. Create one per test function, as a local.
 #pragma once
 
-#include "Interaction.h"
-#include "TPasswordPrompt.h"
+#include "app/Interaction.h"
+#include "passwords/gui/TPasswordPrompt.h"
 
 #include <QList>
 #include <QString>

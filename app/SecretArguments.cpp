@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SecretArguments.h"
+#include "app/SecretArguments.h"
 
-#include "Keys.h"
-#include "PasswordLimits.h"
-#include "PasswordText.h"
-#include "TKV_Pwd.h"
+#include "engine/container/Keys.h"
+#include "engine/container/PasswordText.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/PasswordLimits.h"
 
 #include <QCoreApplication>
 #include <QStringView>

@@ -6,7 +6,7 @@
 // the storage the engine holds passwords in.
 #pragma once
 
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
 
 #include <QStringList>
 

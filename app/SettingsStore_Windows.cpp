@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The registry backend. Built on Windows only.
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 #ifdef Q_OS_WIN
 

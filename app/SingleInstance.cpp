@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StatusBar.h"
+#include "app/StatusBar.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

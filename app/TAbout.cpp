@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TAbout.h"
+#include "app/TAbout.h"
 
-#include "Icons.h"
-#include "PasswordDialogs.h"
+#include "app/Icons.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QFrame>
 #include <QLabel>

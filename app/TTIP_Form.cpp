@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TTIP_Form.h"
+#include "app/TTIP_Form.h"
 
-#include "AccessibleNames.h"
-#include "Icons.h"
-#include "PasswordDialogs.h"
+#include "app/Icons.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QCheckBox>
 #include <QDateTime>

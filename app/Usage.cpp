@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Usage.h"
+#include "app/Usage.h"
 
 #include <cstring>
 

@@ -3,15 +3,15 @@
 // lists.
 #pragma once
 
-#include "Container.h"
-#include "FileCryptor.h"
-#include "MainWin.h"
-#include "QtPaths.h"
-#include "ResultCodes.h"
-#include "TKV_PrgState.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
-#include "WorkflowMessages.h"
+#include "app/MainWin.h"
+#include "app/WorkflowMessages.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Container.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "qtcommon/QtPaths.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QProgressBar>
 

@@ -3,7 +3,7 @@
 // a name or a path; the grammar is the program's own.
 #pragma once
 
-#include "QtPaths.h"
+#include "qtcommon/QtPaths.h"
 
 #include <QString>
 

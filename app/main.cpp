@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: "--help" and "--version" answered at once; a command line handed to the user's
 // window when one runs; else the main window, then every dialog once, then the message loop.
-#include "Forms.h"
-#include "MainWin.h"
-#include "SecretArguments.h"
-#include "SingleInstance.h"
-#include "Usage.h"
+#include "app/Forms.h"
+#include "app/MainWin.h"
+#include "app/SecretArguments.h"
+#include "app/SingleInstance.h"
+#include "app/Usage.h"
 
 #include <QApplication>
 #include <QDir>

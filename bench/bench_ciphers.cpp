@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of our block ciphers in CBC mode next to OpenSSL's, of the checksum, and of the
 // engine's whole-file operations. bench/compare.py turns the figures into ratios.
-#include "Blocks.h"
-#include "Cbc.h"
-#include "Checksum.h"
-#include "Des.h"
-#include "Idea.h"
-#include "Keys.h"
-#include "SimdLevel.h"
-#include "TKV_Pwd.h"
+#include "engine/cipher/SimdLevel.h"
+#include "engine/cipher/des/Des.h"
+#include "engine/cipher/idea/Idea.h"
+#include "engine/container/Blocks.h"
+#include "engine/container/Cbc.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>

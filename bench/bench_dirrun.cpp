@@ -3,12 +3,12 @@
 // kelvane-cli --recursive with one job on a copy of the same tree, in the same run, and the window's
 // resident memory before and after. Usage: kelvane_bench_dirrun KELVANE_CLI [FILES [DIRECTORIES]].
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
-#include "Forms.h"
-#include "MainWin.h"
-#include "ScriptedInteraction.h"
-#include "SettingsStore.h"
-#include "TKV_Pwd.h"
-#include "TPasswordPrompt.h"
+#include "app/Forms.h"
+#include "app/MainWin.h"
+#include "app/ScriptedInteraction.h"
+#include "app/SettingsStore.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/gui/TPasswordPrompt.h"
 
 #include <QApplication>
 #include <QDir>

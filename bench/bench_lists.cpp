@@ -2,10 +2,10 @@
 // The window's two file lists for a directory of 10,000 files: reading them (one open per file, an
 // icon and a type name per entry) and showing them in the details view, laid out and painted. The
 // goal is under one second. Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
-#include "FileListModel.h"
-#include "MainWin.h"
-#include "ScriptedInteraction.h"
-#include "SettingsStore.h"
+#include "app/FileListModel.h"
+#include "app/MainWin.h"
+#include "app/ScriptedInteraction.h"
+#include "app/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>

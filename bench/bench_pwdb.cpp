@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Storing into and recalling from a password database of 10,000 entries, as a user's grown
 // database would be: every operation reads, decrypts, re-encrypts and flushes the whole file.
-#include "IPasswordUi.h"
-#include "TKV_PwdTable.h"
+#include "passwords/IPasswordUi.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CheckRun.h"
+#include "cli/CheckRun.h"
 
-#include "CliMessages.h"
-#include "CliPasswordUi.h"
-#include "CliPasswords.h"
-#include "Container.h"
-#include "CryptRun.h"
-#include "FileCryptor.h"
-#include "FileSystem.h"
-#include "Progress.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "Terminal.h"
+#include "cli/CliMessages.h"
+#include "cli/CliPasswordUi.h"
+#include "cli/CliPasswords.h"
+#include "cli/CryptRun.h"
+#include "cli/Progress.h"
+#include "cli/Terminal.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Container.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <cstdio>
 #include <optional>

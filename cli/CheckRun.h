@@ -3,7 +3,7 @@
 // standard output.
 #pragma once
 
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
 // Returns the exit status: 0 when every container was intact (verify) or rekeyed (rekey).
 int RunChecks(const Options& options);

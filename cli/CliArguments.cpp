@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
 #include <algorithm>
 #include <cstdlib>

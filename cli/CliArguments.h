@@ -3,7 +3,7 @@
 // getopt_long (bundled short options, --name=value, unambiguous prefixes of long names, "--").
 #pragma once
 
-#include "Keys.h"
+#include "engine/container/Keys.h"
 
 #include <optional>
 #include <string>

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliMessages.h"
+#include "cli/CliMessages.h"
 
-#include "FileSystem.h"
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
+#include "engine/fs/FileSystem.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #if defined(_WIN32)
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
 #include <io.h>
 #else

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliPasswordUi.h"
+#include "cli/CliPasswordUi.h"
 
-#include "PasswordInput.h"
-#include "PasswordLimits.h"
-#include "PasswordMessages.h"
-#include "PasswordText.h"
-#include "ResultCodes.h"
-#include "TKV_PwdTable.h"
+#include "cli/PasswordInput.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/PasswordText.h"
+#include "passwords/PasswordLimits.h"
+#include "passwords/PasswordMessages.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <cstdio>
 

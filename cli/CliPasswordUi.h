@@ -3,7 +3,7 @@
 // terminal, and the database error on standard error.
 #pragma once
 
-#include "IPasswordUi.h"
+#include "passwords/IPasswordUi.h"
 
 #include <atomic>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CliPasswords.h"
+#include "cli/CliPasswords.h"
 
-#include "Terminal.h"
+#include "cli/Terminal.h"
 
 std::string PasswordProblem(const PasswordLimits& limits, const std::string& password, int method)
 {

@@ -3,9 +3,9 @@
 // held to the length rule of the method.
 #pragma once
 
-#include "CliArguments.h"
-#include "PasswordInput.h"
-#include "PasswordLimits.h"
+#include "cli/CliArguments.h"
+#include "cli/PasswordInput.h"
+#include "passwords/PasswordLimits.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "KeysCommand.h"
-#include "Terminal.h"
+#include "cli/KeysCommand.h"
+#include "cli/Terminal.h"
 
 #include <cstring>
 

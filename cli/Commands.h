@@ -3,7 +3,7 @@
 // on, its help, the function that runs it), one file each (EncryptCommand.cpp, CatCommand.cpp, ...).
 #pragma once
 
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
 #include <string>
 #include <string_view>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CryptRun.h"
+#include "cli/CryptRun.h"
 
-#include "CliMessages.h"
-#include "CliPasswords.h"
-#include "FileSystem.h"
-#include "ParallelRun.h"
-#include "ResultCodes.h"
-#include "Terminal.h"
+#include "cli/CliMessages.h"
+#include "cli/CliPasswords.h"
+#include "cli/ParallelRun.h"
+#include "cli/Terminal.h"
+#include "engine/ResultCodes.h"
+#include "engine/fs/FileSystem.h"
 
 #include <algorithm>
 #include <chrono>

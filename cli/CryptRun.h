@@ -3,15 +3,15 @@
 // password database, and what FileCryptor does with each file, told on standard error.
 #pragma once
 
-#include "CliArguments.h"
-#include "CliPasswordUi.h"
-#include "FileCryptor.h"
-#include "PasswordInput.h"
-#include "Progress.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
+#include "cli/CliArguments.h"
+#include "cli/CliPasswordUi.h"
+#include "cli/PasswordInput.h"
+#include "cli/Progress.h"
+#include "engine/container/TKV_Pwd.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
 
-#include "DirectoryWalk.h"
+#include "filecrypt/DirectoryWalk.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli encrypt: each file into FILE.cry beside it, or one input through -o or standard input.
-#include "Commands.h"
-#include "CryptRun.h"
-#include "StreamRun.h"
+#include "cli/Commands.h"
+#include "cli/CryptRun.h"
+#include "cli/StreamRun.h"
 
 int RunEncrypt(const Options& options)
 {

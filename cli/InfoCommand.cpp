@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli info: what each container's header says.
-#include "Commands.h"
-#include "Container.h"
-#include "Terminal.h"
+#include "cli/Commands.h"
+#include "cli/Terminal.h"
+#include "engine/container/Container.h"
 
 #include <cstdio>
 

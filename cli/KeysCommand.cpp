@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "KeysCommand.h"
+#include "cli/KeysCommand.h"
 
-#include "CliPasswordUi.h"
-#include "FileCryptor.h"
-#include "TKV_PwdTable.h"
+#include "cli/CliPasswordUi.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <cstdio>
 #include <string>

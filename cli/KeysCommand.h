@@ -2,7 +2,7 @@
 // kelvane-cli keys: which files have a password in a password database, and removing those entries.
 #pragma once
 
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
 #include <atomic>
 

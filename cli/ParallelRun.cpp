@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ParallelRun.h"
+#include "cli/ParallelRun.h"
 
-#include "CliPasswords.h"
-#include "CryptRun.h"
-#include "Terminal.h"
+#include "cli/CliPasswords.h"
+#include "cli/CryptRun.h"
+#include "cli/Terminal.h"
 
 #include <algorithm>
 #include <condition_variable>

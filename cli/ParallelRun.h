@@ -3,7 +3,7 @@
 // files in turn, and everything told in the order of a run one by one.
 #pragma once
 
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
 #include <chrono>
 

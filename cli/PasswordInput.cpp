@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PasswordInput.h"
+#include "cli/PasswordInput.h"
 
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 
 #if defined(_WIN32)
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
 #include <io.h>
 #else

@@ -2,7 +2,7 @@
 // Where kelvane-cli gets secret text: the first line of a file or standard input, or the terminal.
 #pragma once
 
-#include "PasswordMessages.h"
+#include "passwords/PasswordMessages.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Asking for a password on the Windows console: echo off for the one line, read as UTF-16 so that
 // every character arrives, and given back as UTF-8 like any other text of the program.
-#include "PasswordInput.h"
+#include "cli/PasswordInput.h"
 
-#include "SecureZero.h"
-#include "WinText.h"
+#include "engine/SecureZero.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 
 std::optional<SecretText> AskOnTerminal(const std::string& prompt, const std::atomic<bool>* stop)
 {

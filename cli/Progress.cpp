@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Progress.h"
+#include "cli/Progress.h"
 
-#include "Terminal.h"
+#include "cli/Terminal.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // whole run of several files. Drawn at most a few times a second and cleared at the end.
 #pragma once
 
-#include "CliArguments.h"
+#include "cli/CliArguments.h"
 
 #include <atomic>
 #include <chrono>

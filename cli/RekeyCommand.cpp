@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli rekey: each container given a new password in memory, replacing it once proved intact.
-#include "CheckRun.h"
-#include "Commands.h"
+#include "cli/CheckRun.h"
+#include "cli/Commands.h"
 
 int RunRekey(const Options& options)
 {

@@ -4,8 +4,8 @@
 // written to any file but the output the user named.
 #pragma once
 
-#include "CliArguments.h"
-#include "Streams.h"
+#include "cli/CliArguments.h"
+#include "engine/container/Streams.h"
 
 #include <memory>
 #include <string>

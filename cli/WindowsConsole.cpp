@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WindowsConsole.h"
+#include "cli/WindowsConsole.h"
 
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
 #include <cstdlib>
 

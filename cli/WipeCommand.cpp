@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli wipe: each file overwritten, then erased.
-#include "CliMessages.h"
-#include "Commands.h"
-#include "FileSystem.h"
-#include "ResultCodes.h"
-#include "Terminal.h"
-#include "Wipe.h"
+#include "cli/CliMessages.h"
+#include "cli/Commands.h"
+#include "cli/Terminal.h"
+#include "engine/ResultCodes.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/Wipe.h"
 
 int RunWipe(const Options& options)
 {

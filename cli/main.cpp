@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli: the headless companion of the Kelvane window, for scripts and servers. Each command
 // is a row of the table in Commands.cpp and a file of its own.
-#include "CliArguments.h"
-#include "Commands.h"
-#include "Terminal.h"
+#include "cli/CliArguments.h"
+#include "cli/Commands.h"
+#include "cli/Terminal.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
-#include "WindowsConsole.h"
+#include "cli/WindowsConsole.h"
 #endif
 
 #ifndef KELVANE_VERSION

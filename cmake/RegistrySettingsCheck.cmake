@@ -8,7 +8,7 @@ if(EXISTS ${KELVANE_HOST_QT_INCLUDE}/QtCore/QSettings)
     set(stamp ${CMAKE_BINARY_DIR}/SettingsStore_Windows.checked)
     add_custom_command(OUTPUT ${stamp}
         COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -fPIC -Wall -Wextra -Wpedantic -Werror
-            -I${PROJECT_SOURCE_DIR}/app -isystem ${KELVANE_HOST_QT_INCLUDE} -isystem ${KELVANE_HOST_QT_INCLUDE}/QtCore
+            -I${PROJECT_SOURCE_DIR} -isystem ${KELVANE_HOST_QT_INCLUDE} -isystem ${KELVANE_HOST_QT_INCLUDE}/QtCore
             ${source}
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
         DEPENDS ${source} ${PROJECT_SOURCE_DIR}/app/SettingsStore.h

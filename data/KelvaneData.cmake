@@ -59,12 +59,4 @@ install(FILES ${KELVANE_MENUS}/actions/kelvane-encrypt.desktop ${KELVANE_MENUS}/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions)
 install(FILES ${KELVANE_MENUS}/thunar/uca.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/kelvane/thunar)
 install(SCRIPT ${KELVANE_DATA_SOURCE}/UpdateDesktopCaches.cmake)
-
-if(BUILD_TESTING)
-    add_test(NAME data.desktop_files COMMAND bash ${KELVANE_DATA_SOURCE}/CheckDesktopFiles.sh ${KELVANE_DATA_SOURCE})
-    add_test(NAME data.nautilus_extension
-        COMMAND python3 ${KELVANE_DATA_SOURCE}/CheckNautilusExtension.py ${KELVANE_MENUS}/nautilus/kelvane.py)
-    add_test(NAME data.mime_type
-        COMMAND bash ${KELVANE_DATA_SOURCE}/CheckMimeType.sh ${KELVANE_DATA_SOURCE} $<TARGET_FILE:kelvane-cli>)
-    set_tests_properties(data.desktop_files data.nautilus_extension data.mime_type PROPERTIES LABELS core)
-endif()
+# The checks of these files are tests/desktop's.

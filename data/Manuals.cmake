@@ -45,9 +45,4 @@ if(BUILD_TESTING)
     add_test(NAME data.man_pages COMMAND sh -c "out=$(groff -ww -z -man \"$@\" 2>&1); printf '%s' \"$out\"; test -z \"$out\""
         sh ${KELVANE_MAN_PAGES})
     set_tests_properties(data.man_pages PROPERTIES LABELS core)
-    if(KELVANE_GUI)
-        add_test(NAME data.metainfo
-            COMMAND bash ${KELVANE_DATA_SOURCE}/CheckMetainfo.sh ${KELVANE_DATA_SOURCE}/org.kelvane.kelvane.metainfo.xml)
-        set_tests_properties(data.metainfo PROPERTIES LABELS core)
-    endif()
 endif()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 namespace {
 

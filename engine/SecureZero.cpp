@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
 
 #if defined(_WIN32)
 #include <windows.h>

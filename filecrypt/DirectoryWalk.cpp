@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DirectoryWalk.h"
+#include "filecrypt/DirectoryWalk.h"
 
-#include "FileSystem.h"
+#include "engine/fs/FileSystem.h"
 
 #include <algorithm>
 #include <filesystem>

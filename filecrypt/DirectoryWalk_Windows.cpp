@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ListDirectory on Windows: FindFirstFileExW tells a reparse point by its attributes without
 // following it, which std::filesystem of this compiler does not.
-#include "DirectoryWalk.h"
+#include "filecrypt/DirectoryWalk.h"
 
-#include "FileSystem.h"
-#include "WinText.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #include <system_error>
 
 bool ListDirectory(const std::string& path, WalkDirectory& listing, std::vector<std::string>& links,

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileCryptor.h"
+#include "filecrypt/FileCryptor.h"
 
-#include "FileSystem.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "Wipe.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/Wipe.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,8 +2,8 @@
 // kelvane-cli's command line: any arguments (the input split at zero bytes) give a verdict, the same
 // one when read again (getopt_long keeps state between calls), and an accepted command line only
 // options its command takes and the program can carry out.
-#include "CliArguments.h"
-#include "Commands.h"
+#include "cli/CliArguments.h"
+#include "cli/Commands.h"
 
 #include <algorithm>
 #include <cstddef>

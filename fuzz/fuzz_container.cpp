@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The container reader: header, method byte, key check, body and checksum, on any bytes.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
-#include "Container.h"
-#include "Keys.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The password database reader: header, key check, body and the lines in it, on any bytes.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
-#include "IPasswordUi.h"
-#include "ResultCodes.h"
-#include "TKV_PwdTable.h"
+#include "engine/ResultCodes.h"
+#include "passwords/IPasswordUi.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <cstdio>
 #include <string>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file reader and writer on any bytes: every key and value the program reads, then a
 // value written and read back.
-#include "FuzzSupport.h"
+#include "fuzz/FuzzSupport.h"
 
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PasswordMessages.h"
+#include "passwords/PasswordMessages.h"
 
-#include "PasswordLimits.h"
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
+#include "passwords/PasswordLimits.h"
 
 MasterEntryCheck CheckMasterPasswordEntry(std::string_view first, std::string_view second) noexcept
 {

@@ -5,8 +5,8 @@
 // next batch boundary (RevalidatePasswords), so it never disappears in the middle of a batch.
 #pragma once
 
-#include "TKV_MasterPass.h"
-#include "TKV_Pwd.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_MasterPass.h"
 
 // Whether a password's countdown timer runs and its expire-now button is enabled. The core keeps
 // this state; the window's timer and tool button follow it after each call.

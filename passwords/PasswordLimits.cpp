@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PasswordLimits.h"
+#include "passwords/PasswordLimits.h"
 
-#include "Keys.h"
-#include "TKV_PwdTable.h"
+#include "engine/container/Keys.h"
+#include "passwords/TKV_PwdTable.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and kelvane-cli.
 #pragma once
 
-#include "Keys.h"
-#include "PasswordText.h"
+#include "engine/container/Keys.h"
+#include "engine/container/PasswordText.h"
 
 #include <cstddef>
 #include <string>

@@ -2,7 +2,7 @@
 // The password core's texts for the user, and the master password dialog's check.
 #pragma once
 
-#include "PasswordText.h"
+#include "engine/container/PasswordText.h"
 
 #include <string_view>
 

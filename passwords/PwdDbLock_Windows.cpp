@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PwdDbLock on Windows: an exclusive byte-range lock (LockFileEx) on the first byte of the lock file,
 // which waits as flock does and goes with the handle when the process ends.
-#include "PwdDbLock.h"
+#include "passwords/PwdDbLock.h"
 
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #include <cerrno>
 
 PwdDbLock::~PwdDbLock()

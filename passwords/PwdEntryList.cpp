@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PwdEntryList.h"
+#include "passwords/PwdEntryList.h"
 
 #include <algorithm>
 #include <cwctype>
 
 #if defined(_WIN32)
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #else
 #include <locale.h>
 #include <wctype.h>

@@ -2,7 +2,7 @@
 // The lines of the password table, "full path=password", kept sorted with letter case ignored.
 #pragma once
 
-#include "SecureZero.h"
+#include "engine/SecureZero.h"
 
 #include <cstddef>
 #include <string_view>

@@ -2,7 +2,7 @@
 // The guard of the password table's operations, for the files that define them.
 #pragma once
 
-#include "TKV_PwdTable.h"
+#include "passwords/TKV_PwdTable.h"
 
 // Holds the table for one operation; a second one is refused while it runs.
 class TKV_PwdTable::Operation

@@ -2,7 +2,7 @@
 // TKV_MasterPass: the master password that unlocks the password database, and where that database is.
 #pragma once
 
-#include "TKV_Pwd.h"
+#include "engine/container/TKV_Pwd.h"
 
 #include <string>
 

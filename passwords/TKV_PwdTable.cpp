@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The table operations: remembering and recalling file passwords, and the master password prompt.
-#include "TKV_PwdTable.h"
+#include "passwords/TKV_PwdTable.h"
 
-#include "Keys.h"
-#include "PasswordMessages.h"
-#include "PwdDbLock.h"
-#include "PwdTableOperation.h"
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Keys.h"
+#include "passwords/PasswordMessages.h"
+#include "passwords/PwdDbLock.h"
+#include "passwords/PwdTableOperation.h"
 
 #include <algorithm>
 #include <cerrno>

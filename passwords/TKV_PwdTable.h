@@ -4,13 +4,13 @@
 // never kept open and the table is emptied and wiped after every operation.
 #pragma once
 
-#include "Blocks.h"
-#include "IPasswordUi.h"
-#include "PasswordExpiry.h"
-#include "PwdEntryList.h"
-#include "ResultCodes.h"
-#include "TKV_MasterPass.h"
-#include "TKV_Pwd.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Blocks.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/IPasswordUi.h"
+#include "passwords/PasswordExpiry.h"
+#include "passwords/PwdEntryList.h"
+#include "passwords/TKV_MasterPass.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,23 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The password database file ("PT98"): a 14-byte header laid out as a container's (Container.h),
 // then the table text padded to whole 8-byte blocks and encrypted with IDEA-CBC from a zero chain,
-// written and read by the engine's chunk loops (ChunkLoops.h). Integers are little-endian.
+// written and read by the engine's chunk loops (engine/container/ChunkLoops.h). Integers are little-endian.
 //   0  4  "PT98"
 //   4  4  plain length of the text
 //   8  4  checksum of the padded text
 //  12  2  key check: low 16 bits of the checksum over the first L key bytes (L = password length)
-#include "TKV_PwdTable.h"
+#include "passwords/TKV_PwdTable.h"
 
-#include "Blocks.h"
-#include "ChunkLoops.h"
-#include "Container.h"
-#include "FileSystem.h"
-#include "Keys.h"
-#include "PasswordMessages.h"
-#include "PwdDbLock.h"
-#include "ResultCodes.h"
-#include "SourceFile.h"
-#include "TestSeams.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Blocks.h"
+#include "engine/container/ChunkLoops.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/SourceFile.h"
+#include "engine/fs/TestSeams.h"
+#include "passwords/PasswordMessages.h"
+#include "passwords/PwdDbLock.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,9 +27,9 @@
 #include <stdexcept>
 
 #if defined(_WIN32)
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #else
 #include <sys/stat.h>
 #endif

@@ -1,20 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stored names: which files have a password in the database, and removing entries by name or
 // because their container is gone. The passwords themselves never leave the table.
-#include "TKV_PwdTable.h"
+#include "passwords/TKV_PwdTable.h"
 
-#include "PasswordMessages.h"
-#include "PwdDbLock.h"
-#include "PwdTableOperation.h"
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
+#include "passwords/PasswordMessages.h"
+#include "passwords/PwdDbLock.h"
+#include "passwords/PwdTableOperation.h"
 
 #include <cerrno>
 #include <new>
 
 #if defined(_WIN32)
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>

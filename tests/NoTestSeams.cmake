@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The programs users run carry none of the file layer's test seams (engine/TestSeams.h): neither their
+# The programs users run carry none of the file layer's test seams (engine/fs/TestSeams.h): neither their
 # symbols nor their names appear anywhere in the files, while a test program, checked the same way,
 # shows them (so the check itself can fail).
 #   cmake -DPROGRAMS=a,b -DCONTROL=test-program -P NoTestSeams.cmake

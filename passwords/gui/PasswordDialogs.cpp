@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PasswordDialogs.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PromptRules.h"
+#include "passwords/gui/PromptRules.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // The rules and texts of the two password prompts, without a dialog.
 #pragma once
 
-#include "PasswordLimits.h"
-#include "PasswordMessages.h"
+#include "passwords/PasswordLimits.h"
+#include "passwords/PasswordMessages.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TMasterPwd_Form.h"
+#include "passwords/gui/TMasterPwd_Form.h"
 
-#include "AccessibleNames.h"
-#include "PasswordDialogs.h"
-#include "PasswordMessages.h"
-#include "ResultCodes.h"
-#include "TKV_PwdTable.h"
+#include "engine/ResultCodes.h"
+#include "passwords/PasswordMessages.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

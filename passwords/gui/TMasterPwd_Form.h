@@ -3,7 +3,7 @@
 // against an existing database before it closes.
 #pragma once
 
-#include "IPasswordUi.h"
+#include "passwords/IPasswordUi.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TPasswordPrompt.h"
+#include "passwords/gui/TPasswordPrompt.h"
 
-#include "AccessibleNames.h"
-#include "PasswordDialogs.h"
-#include "PromptRules.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "passwords/gui/PasswordDialogs.h"
+#include "passwords/gui/PromptRules.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

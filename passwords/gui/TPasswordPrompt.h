@@ -4,7 +4,7 @@
 // length rules and hands back what was typed and checked (TKV_PromptAnswer).
 #pragma once
 
-#include "PromptRules.h"
+#include "passwords/gui/PromptRules.h"
 
 #include <QDialog>
 #include <QString>

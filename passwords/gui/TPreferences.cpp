@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TPreferences.h"
+#include "passwords/gui/TPreferences.h"
 
-#include "AccessibleNames.h"
-#include "PasswordDialogs.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "passwords/gui/PasswordDialogs.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TStoredPwd_Form.h"
+#include "passwords/gui/TStoredPwd_Form.h"
 
-#include "AccessibleNames.h"
-#include "PasswordDialogs.h"
-#include "QtPaths.h"
+#include "passwords/gui/AccessibleNames.h"
+#include "passwords/gui/PasswordDialogs.h"
+#include "qtcommon/QtPaths.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -4,7 +4,7 @@
 // window does the work behind the buttons and then shows the database anew.
 #pragma once
 
-#include "TKV_PwdTable.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <QDialog>
 

@@ -3,11 +3,11 @@
 // status, its messages and its files. Shared by the tests of each command.
 #pragma once
 
-#include "PasswordText.h"
-#include "TKV_Pwd.h"
+#include "engine/container/PasswordText.h"
+#include "engine/container/TKV_Pwd.h"
 
-#include "../engine/FileTestSupport.h"
-#include "../passwords/PwdTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +27,12 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #else
-#include "../common/OtherUser.h"
-#include "../common/ProcLocks.h"
+#include "tests/common/OtherUser.h"
+#include "tests/common/ProcLocks.h"
 
 #include <sys/file.h>
 #include <sys/resource.h>

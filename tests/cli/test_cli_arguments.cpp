@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli's parser on its own: argument vectors and what they are read as, in GNU syntax.
-#include "CliArguments.h"
-#include "Commands.h"
+#include "cli/CliArguments.h"
+#include "cli/Commands.h"
 
 #include <gtest/gtest.h>
 

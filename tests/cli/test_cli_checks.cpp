@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli verify and rekey as a user runs them: the real binary on containers in a scratch
 // folder, its lines, its exit status, and the containers left after every failure.
-#include "TKV_Pwd.h"
+#include "engine/container/TKV_Pwd.h"
 
-#include "../engine/FileTestSupport.h"
-#include "TerminalSupport.h"
+#include "tests/cli/TerminalSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The completion of kelvane-cli in bash, zsh and fish: loaded by each shell, offering the commands,
 // every option each command takes (from the program's own table) and containers where containers go.
-#include "CliArguments.h"
-#include "Commands.h"
+#include "cli/CliArguments.h"
+#include "cli/Commands.h"
 
-#include "../engine/FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

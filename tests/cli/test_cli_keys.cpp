@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli keys: list, remove and prune the entries of a password database.
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
 #include <gtest/gtest.h>
 

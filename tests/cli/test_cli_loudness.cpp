@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How much kelvane-cli says: -q errors only, -v a line per file, and the one progress line of a run of
 // several files (forced with --progress, never with --no-progress, on a terminal by default).
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
-#include "Progress.h"
+#include "cli/Progress.h"
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#include "TerminalSupport.h"
+#include "tests/cli/TerminalSupport.h"
 #endif
 
 using namespace filetest;

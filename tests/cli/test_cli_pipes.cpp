@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli through pipes: encrypt from standard input to standard output and back, cat, -o, the
 // 2 GiB limit of standard input, and no plain byte in any file on the way.
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
 #include <gtest/gtest.h>
 

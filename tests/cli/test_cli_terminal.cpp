@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli asking on a terminal, as a user at a shell meets it: a pseudo-terminal answers each
 // prompt in turn.
-#include "../engine/FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include "TerminalSupport.h"
+#include "tests/cli/TerminalSupport.h"
 
 #include <string>
 #include <vector>

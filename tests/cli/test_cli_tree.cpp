@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // kelvane-cli over directory trees (-r), one by one and several at a time (--jobs).
-#include "CliTestSupport.h"
+#include "tests/cli/CliTestSupport.h"
 
 #include <gtest/gtest.h>
 

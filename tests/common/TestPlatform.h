@@ -11,9 +11,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include "WinText.h"
+#include "engine/fs/WinText.h"
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 #include <random>
 #else
 #include <sys/stat.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/TestPlatform.h"
+#include "tests/common/TestPlatform.h"
 
 namespace filetest {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's checksum: known values, chaining across pieces, and how it differs from CRC-32.
-#include "Checksum.h"
+#include "engine/container/Checksum.h"
 
 #include <gtest/gtest.h>
 

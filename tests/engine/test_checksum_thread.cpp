@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The checksum on its own thread: the same value as in one pass, and files large enough to use
 // it behaving as smaller ones do (stored checksum, damage found, abort, read and write faults).
-#include "Checksum.h"
-#include "ChecksumThread.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TestSeams.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/ChecksumThread.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/TestSeams.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

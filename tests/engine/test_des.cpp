@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Both DES implementations against published vectors, against each other and against OpenSSL.
-#include "Des.h"
+#include "engine/cipher/des/Des.h"
 
 #include <gtest/gtest.h>
 #if defined(KELVANE_OPENSSL_ORACLE)

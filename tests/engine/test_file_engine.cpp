@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // EncryptFile / DecryptFile of TKV_Pwd on real files: the container layout checked against the
 // primitives, every result code reached by a real fault, and what survives a failure.
-#include "Checksum.h"
-#include "Container.h"
-#include "Des.h"
-#include "Idea.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TestSeams.h"
+#include "engine/ResultCodes.h"
+#include "engine/cipher/des/Des.h"
+#include "engine/cipher/idea/Idea.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/Container.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/TestSeams.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

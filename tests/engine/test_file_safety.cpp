@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine does when the disk changes under a run (a target that appears, a source that is
 // appended to or replaced), who may read plain data while it is written, and what it refuses.
-#include "Checksum.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TestSeams.h"
-#include "Wipe.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/TestSeams.h"
+#include "engine/fs/Wipe.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // IDEA with words stored low byte first: published vectors, the modular arithmetic and the
 // schedule inversion.
-#include "Idea.h"
+#include "engine/cipher/idea/Idea.h"
 
 #include <gtest/gtest.h>
 

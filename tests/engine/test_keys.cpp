@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The method table and how keys and key checks are made from a password.
-#include "Checksum.h"
-#include "Keys.h"
-#include "TKV_Pwd.h"
+#include "engine/container/Checksum.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
 
-#include "../common/TestPlatform.h"
+#include "tests/common/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

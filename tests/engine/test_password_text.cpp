@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Password text to key bytes: Windows-1252 when every character fits, the UTF-8 bytes otherwise.
-#include "PasswordText.h"
-#include "TKV_Pwd.h"
+#include "engine/container/PasswordText.h"
+#include "engine/container/TKV_Pwd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SourceFile: what it opens, how it tells an error from the end of the file, and its fault seam.
-#include "SourceFile.h"
-#include "TestSeams.h"
+#include "engine/fs/SourceFile.h"
+#include "engine/fs/TestSeams.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

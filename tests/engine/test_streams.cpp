@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // EncryptStream and DecryptStream: the same containers as the file functions, whether the output can
 // be written again or not, and what reaches the output when something goes wrong.
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
-#include "Container.h"
-#include "Keys.h"
-#include "ResultCodes.h"
-#include "Streams.h"
-#include "TKV_Pwd.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "engine/container/Streams.h"
+#include "engine/container/TKV_Pwd.h"
 
 #include <gtest/gtest.h>
 

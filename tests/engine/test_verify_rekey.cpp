@@ -2,12 +2,12 @@
 // VerifyFile and RekeyFile of TKV_Pwd: what each result means, rekeyed containers against a
 // decryption followed by an encryption, and that the old container survives every failure with
 // no temporary file and no plain byte written anywhere.
-#include "FileSystem.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TestSeams.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/TestSeams.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

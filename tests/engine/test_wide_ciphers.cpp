@@ -2,14 +2,14 @@
 // The many-block cipher paths against the one-block routines, on every instruction-set level
 // this machine runs: random keys, data and lengths (batch and chunk edges included), the
 // known-answer vectors pushed through whole batches, and whole files through the engine.
-#include "Cbc.h"
-#include "Des.h"
-#include "Idea.h"
-#include "SimdLevel.h"
-#include "TKV_Pwd.h"
-#include "WideCiphers.h"
+#include "engine/cipher/SimdLevel.h"
+#include "engine/cipher/WideCiphers.h"
+#include "engine/cipher/des/Des.h"
+#include "engine/cipher/idea/Idea.h"
+#include "engine/container/Cbc.h"
+#include "engine/container/TKV_Pwd.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,19 +4,19 @@
 // the read-only attribute, and names beyond the old 260-character limit.
 #if defined(_WIN32)
 
-#include "FileSystem.h"
-#include "ResultCodes.h"
-#include "SourceFile.h"
-#include "TKV_Pwd.h"
-#include "TestSeams.h"
-#include "WinText.h"
-#include "Wipe.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "engine/fs/SourceFile.h"
+#include "engine/fs/TestSeams.h"
+#include "engine/fs/WinText.h"
+#include "engine/fs/Wipe.h"
 
-#include "FileTestSupport.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include "WindowsHeader.h"
+#include "engine/fs/WindowsHeader.h"
 
 using namespace filetest;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The secure wipe: the file and both tilde names are gone afterwards, and nothing of the user's
 // is replaced or lost when a step fails.
-#include "Wipe.h"
+#include "engine/fs/Wipe.h"
 
-#include "ResultCodes.h"
+#include "engine/ResultCodes.h"
 
-#include "../common/TestPlatform.h"
+#include "tests/common/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

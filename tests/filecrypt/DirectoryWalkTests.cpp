@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The walk of Encrypt All and Decrypt All over a tree built here: which directories it visits, in
 // which order, with which files, and what it passes over.
-#include "DirectoryWalk.h"
+#include "filecrypt/DirectoryWalk.h"
 
-#include "../common/OtherUser.h"
-#include "../engine/FileTestSupport.h"
+#include "tests/common/OtherUser.h"
+#include "tests/engine/FileTestSupport.h"
 
 #include <gtest/gtest.h>
 

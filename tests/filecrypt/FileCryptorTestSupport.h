@@ -3,15 +3,15 @@
 // fixture with a scratch folder, a password database and the engine object.
 #pragma once
 
-#include "FileCryptor.h"
+#include "filecrypt/FileCryptor.h"
 
-#include "../passwords/PwdTestSupport.h"
+#include "tests/passwords/PwdTestSupport.h"
 
-#include "FileSystem.h"
-#include "Keys.h"
-#include "ResultCodes.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Keys.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/FileSystem.h"
+#include "passwords/TKV_PwdTable.h"
 
 #include <gtest/gtest.h>
 

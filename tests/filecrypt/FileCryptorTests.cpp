@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One file's work as the window and kelvane-cli both get it: what the user is asked and told, in
 // which order, and what is left on the disk and in the database.
-#include "FileCryptorTestSupport.h"
+#include "tests/filecrypt/FileCryptorTestSupport.h"
 
 #include <filesystem>
 #include <string>

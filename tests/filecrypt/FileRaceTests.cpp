@@ -3,11 +3,11 @@
 // acts on the file it checked, never on a name looked up again. Each race happens at a fixed moment:
 // a callback of the work, the engine's pause between chunks, a pause point of the file layer, or the
 // very call that changes a mode (see ModeChangeSeam below).
-#include "FileCryptorTestSupport.h"
+#include "tests/filecrypt/FileCryptorTestSupport.h"
 
-#include "../common/OtherUser.h"
+#include "tests/common/OtherUser.h"
 
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
 
 #if !defined(_WIN32)
 

@@ -3,10 +3,10 @@
 // every call in order, and a window built on them.
 #pragma once
 
-#include "HelpWindow.h"
-#include "MainWin.h"
-#include "ScriptedInteraction.h"
-#include "SettingsStore.h"
+#include "app/HelpWindow.h"
+#include "app/MainWin.h"
+#include "app/ScriptedInteraction.h"
+#include "app/SettingsStore.h"
 
 #include <QAction>
 #include <QApplication>

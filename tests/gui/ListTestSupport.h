@@ -3,8 +3,8 @@
 // the test's time, files written into it, and a window on the default settings that shows it.
 #pragma once
 
-#include "FileListModel.h"
-#include "GuiTestSupport.h"
+#include "app/FileListModel.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>

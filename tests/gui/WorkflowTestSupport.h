@@ -3,13 +3,13 @@
 // written and read back, and the captions and selection of a list.
 #pragma once
 
-#include "Forms.h"
-#include "GuiTestSupport.h"
-#include "StatusBar.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "Wipe.h"
+#include "app/Forms.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "engine/fs/Wipe.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The About box: its texts, the system's name and memory filled in, its layout and its keys.
-#include "Forms.h"
-#include "GuiTestSupport.h"
+#include "app/Forms.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -4,17 +4,17 @@
 // the main controls; the status line's panels and the progress bars read as text and values; the
 // pop-up menus from the keyboard; every tool bar command in a menu; the focus order; the active list
 // told otherwise than by colour; readable colours under a dark palette.
-#include "ComboChange.h"
-#include "Forms.h"
-#include "ListTestSupport.h"
-#include "ReadableColours.h"
-#include "StatusBar.h"
-#include "TDelDialog.h"
-#include "TKV_PrgState.h"
-#include "TMasterPwd_Form.h"
-#include "TPasswordPrompt.h"
-#include "TPreferences.h"
-#include "TStoredPwd_Form.h"
+#include "app/ComboChange.h"
+#include "app/Forms.h"
+#include "app/ReadableColours.h"
+#include "app/StatusBar.h"
+#include "passwords/gui/TMasterPwd_Form.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "passwords/gui/TPreferences.h"
+#include "passwords/gui/TStoredPwd_Form.h"
+#include "tests/gui/ListTestSupport.h"
+#include "windowcore/TDelDialog.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>

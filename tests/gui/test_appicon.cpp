@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon: the icon theme's "kelvane" first, then the SVG the installation ships, then the
 // padlock the program draws. Each case has an icon theme folder of its own.
-#include "Icons.h"
+#include "app/Icons.h"
 
 #include <QFile>
 #include <QImage>

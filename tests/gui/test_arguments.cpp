@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A password on the command line is gone from the process list once the program has read it, and
 // shows nothing of its length there; the window's copies of the arguments keep no password text.
-#include "Keys.h"
-#include "SecretArguments.h"
+#include "app/SecretArguments.h"
+#include "engine/container/Keys.h"
 
 #include <QCoreApplication>
 #include <QProcess>

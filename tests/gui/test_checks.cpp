@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // "Verify" and "Change password..." of the Crypted list's pop-up menu: the prompts they show, the
 // message for each file, the containers afterwards, and that no plain file ever appears.
-#include "Keys.h"
-#include "Messages.h"
-#include "PromptRules.h"
-#include "ResultCodes.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
-#include "WorkflowMessages.h"
-#include "WorkflowTestSupport.h"
+#include "app/Messages.h"
+#include "app/WorkflowMessages.h"
+#include "engine/ResultCodes.h"
+#include "engine/container/Keys.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/PromptRules.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QComboBox>
 #include <QLabel>

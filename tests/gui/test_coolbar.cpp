@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The cool bar: placement of bands, moving them, and dragging them by their grips.
-#include "CoolBar.h"
+#include "app/CoolBar.h"
 
 #include <QLabel>
 #include <QSignalSpy>

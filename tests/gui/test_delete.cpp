@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Deletion and wiping: the confirmation dialog itself, RemoveFile, and "Delete" over the selected
 // files of either list. Each test has a window and a folder of its own.
-#include "TDelDialog.h"
-#include "Wipe.h"
-#include "WorkflowMessages.h"
-#include "WorkflowTestSupport.h"
+#include "app/WorkflowMessages.h"
+#include "engine/fs/Wipe.h"
+#include "tests/gui/WorkflowTestSupport.h"
+#include "windowcore/TDelDialog.h"
 
 #include <QLabel>
 #include <QMessageBox>

@@ -2,14 +2,14 @@
 // "Encrypt All" and "Decrypt All" over a tree built in each test: the question, the prompts, Cancel All,
 // the stop button between directories and during a file, the tree back where it began, the lists
 // refilled, and what the walk passes over.
-#include "Drives.h"
-#include "WorkflowMessages.h"
-#include "WorkflowTestSupport.h"
+#include "app/Drives.h"
+#include "app/WorkflowMessages.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
-#include "FileListModel.h"
-#include "QtPaths.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
+#include "app/FileListModel.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "qtcommon/QtPaths.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Processing the selected files of a list: passwords per file, list and session, skipping and
 // cancelling, the stop button, remembered passwords, and one run through the real dialogs.
-#include "TestSeams.h"
-#include "WorkflowMessages.h"
-#include "WorkflowTestSupport.h"
+#include "app/WorkflowMessages.h"
+#include "engine/fs/TestSeams.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
-#include "QtInteraction.h"
-#include "ResultCodes.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
+#include "app/QtInteraction.h"
+#include "engine/ResultCodes.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPasswordPrompt.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -3,15 +3,15 @@
 // hold, F1 in the window and in each dialog shows the right page and anchor in the program's own help
 // window, which follows links with back and forward and hands a page to the browser only when asked;
 // a missing page or handler is told.
-#include "ComboChange.h"
-#include "Forms.h"
-#include "GuiTestSupport.h"
-#include "Help.h"
-#include "TDelDialog.h"
-#include "TMasterPwd_Form.h"
-#include "TPasswordPrompt.h"
-#include "TPreferences.h"
-#include "TStoredPwd_Form.h"
+#include "app/ComboChange.h"
+#include "app/Forms.h"
+#include "app/Help.h"
+#include "passwords/gui/TMasterPwd_Form.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "passwords/gui/TPreferences.h"
+#include "passwords/gui/TStoredPwd_Form.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "windowcore/TDelDialog.h"
 
 #include <QAction>
 #include <QDir>

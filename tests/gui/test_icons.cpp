@@ -2,9 +2,9 @@
 // Encrypted files show the lock in the Crypted list however they came there (read with the directory,
 // moved there by an encryption, read again with F5), also on a desktop that knows the ".cry" type but
 // has no icon for it in its theme.
-#include "FileListModel.h"
-#include "FileTypes.h"
-#include "WorkflowTestSupport.h"
+#include "app/FileListModel.h"
+#include "app/FileTypes.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QMimeDatabase>
 #include <QProcess>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop launcher against a desktop of its own: XDG folders in a temporary folder, desktop
 // entries whose programs are small scripts recording their arguments, and a fake `lp`.
-#include "AppLauncher.h"
+#include "app/AppLauncher.h"
 
 #include <QDir>
 #include <QFile>

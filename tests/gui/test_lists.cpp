@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two file lists: what a directory gives each list, the detail columns, moving and removing
 // entries, the order (the comparison alone and by header clicks), view styles and drag and drop.
-#include "FileLists.h"
-#include "Forms.h"
-#include "ListTestSupport.h"
-#include "StatusBar.h"
-#include "TDelDialog.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
+#include "app/Forms.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "tests/gui/ListTestSupport.h"
+#include "windowcore/FileLists.h"
+#include "windowcore/TDelDialog.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAction>
 #include <QDateTime>

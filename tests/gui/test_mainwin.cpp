@@ -2,13 +2,13 @@
 // The main window around the lists: the layout figures, the active list, the menus, tool buttons
 // and pop-up menus with their handlers, the directory tree and drive box, the drive-not-ready
 // dialog and help.
-#include "ComboChange.h"
-#include "CoolBar.h"
-#include "Drives.h"
-#include "Forms.h"
-#include "ListTestSupport.h"
-#include "StatusBar.h"
-#include "TKV_PrgState.h"
+#include "app/ComboChange.h"
+#include "app/CoolBar.h"
+#include "app/Drives.h"
+#include "app/Forms.h"
+#include "app/StatusBar.h"
+#include "tests/gui/ListTestSupport.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAction>
 #include <QComboBox>

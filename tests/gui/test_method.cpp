@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The default method: the buttons after start-up for each stored method, and a change by click.
-#include "GuiTestSupport.h"
-#include "Messages.h"
-#include "PasswordExpiry.h"
-#include "StatusBar.h"
-#include "TKV_Pwd.h"
+#include "app/Messages.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/PasswordExpiry.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QToolButton>
 #include <QtTest/QTest>

@@ -3,17 +3,17 @@
 // The applications are stand-ins: small scripts behind a desktop entry in a desktop of the test's
 // own (XDG folders in a temporary folder), and a stand-in `lp` on PATH. The window's clock is the
 // test's, so the test decides whether an application ended "at once".
-#include "AppLauncher.h"
-#include "Container.h"
-#include "FileCryptor.h"
-#include "Keys.h"
-#include "Messages.h"
-#include "OpenFilesJournal.h"
-#include "QtPaths.h"
-#include "TKV_PwdTable.h"
-#include "TPasswordPrompt.h"
-#include "WorkflowMessages.h"
-#include "WorkflowTestSupport.h"
+#include "app/AppLauncher.h"
+#include "app/Messages.h"
+#include "app/WorkflowMessages.h"
+#include "engine/container/Container.h"
+#include "engine/container/Keys.h"
+#include "filecrypt/FileCryptor.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "qtcommon/QtPaths.h"
+#include "tests/gui/WorkflowTestSupport.h"
+#include "windowcore/OpenFilesJournal.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -2,9 +2,9 @@
 // Every dialog opens wholly on the screen that shows the window: the forms designed to stand centred
 // on the screen on that screen, the others (message boxes of the seam, the lists of stored passwords,
 // the drive dialog) centred on the window; the prompts also for a name far wider than the screen.
-#include "QtInteraction.h"
-#include "TPasswordPrompt.h"
-#include "WorkflowTestSupport.h"
+#include "app/QtInteraction.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Preferences dialog: what "Ok" applies and "Cancel" keeps, the method and the master password it
 // touches, the minutes of its spin edits, the database path, and the keyboard.
-#include "Messages.h"
-#include "PasswordExpiry.h"
-#include "TKV_PwdTable.h"
-#include "TPreferences.h"
-#include "WorkflowTestSupport.h"
+#include "app/Messages.h"
+#include "passwords/PasswordExpiry.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TPreferences.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress display: its arithmetic alone, then the window's bars and panels driven tick by tick
 // (the timer's ticks are given by hand; nothing here waits for time to pass).
-#include "ListTestSupport.h"
-#include "Progress.h"
-#include "StatusBar.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "WorkflowTestSupport.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "tests/gui/ListTestSupport.h"
+#include "tests/gui/WorkflowTestSupport.h"
+#include "windowcore/Progress.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QApplication>
 #include <QHelpEvent>

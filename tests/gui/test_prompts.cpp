@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The password prompts, the master password dialog and password expiry: rules without a dialog, the
 // real dialogs worked with QTest, and the window's prompts through the scripted seam.
-#include "Forms.h"
-#include "GuiTestSupport.h"
-#include "PromptRules.h"
-#include "QtPaths.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "TMasterPwd_Form.h"
-#include "TPasswordPrompt.h"
+#include "app/Forms.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/PromptRules.h"
+#include "passwords/gui/TMasterPwd_Form.h"
+#include "passwords/gui/TPasswordPrompt.h"
+#include "qtcommon/QtPaths.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The run state, the name list, the status line's frames and the layout arithmetic, without a window.
-#include "Layout.h"
-#include "StatusLine.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
+#include "app/Layout.h"
+#include "windowcore/StatusLine.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QDir>
 #include <QStandardItemModel>

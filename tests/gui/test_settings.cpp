@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window's settings: what is read and written, in which order, and what a damaged store does.
-#include "CoolBar.h"
-#include "GuiTestSupport.h"
-#include "Messages.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
+#include "app/CoolBar.h"
+#include "app/Messages.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "tests/gui/GuiTestSupport.h"
 
-#include "StatusBar.h"
+#include "app/StatusBar.h"
 
 #include <QHeaderView>
 #include <QToolBar>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The INI settings store, the installed defaults and how the settings file is found.
-#include "GuiTestSupport.h"
-#include "SettingsStore.h"
+#include "app/SettingsStore.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

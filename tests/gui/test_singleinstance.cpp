@@ -3,9 +3,9 @@
 // window's answer; the window works on it in turn, never inside other work; a socket or folder another
 // user could have made is never used. "--help" and "--version" answer without a window. The window's
 // exit status tells whether every file its command line named was processed.
-#include "SingleInstance.h"
-#include "Usage.h"
-#include "WorkflowTestSupport.h"
+#include "app/SingleInstance.h"
+#include "app/Usage.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QDialog>
 #include <QProcess>

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown: the order of objects, forms and first-activation steps, the design state of
 // the window, the close guard and the refusal of work while work runs.
-#include "CoolBar.h"
-#include "FileListModel.h"
-#include "Forms.h"
-#include "GuiTestSupport.h"
-#include "Messages.h"
-#include "StatusBar.h"
-#include "StatusLine.h"
-#include "TKV_DirCryptor.h"
-#include "TKV_PrgState.h"
-#include "TKV_Pwd.h"
-#include "TKV_PwdTable.h"
-#include "TMasterPwd_Form.h"
+#include "app/CoolBar.h"
+#include "app/FileListModel.h"
+#include "app/Forms.h"
+#include "app/Messages.h"
+#include "app/StatusBar.h"
+#include "engine/container/TKV_Pwd.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TMasterPwd_Form.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "windowcore/StatusLine.h"
+#include "windowcore/TKV_DirCryptor.h"
+#include "windowcore/TKV_PrgState.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // File > Stored passwords...: the master password first, the names with their encrypted files' state,
 // removing selected entries and those of missing files, and the keyboard in the dialog.
-#include "WorkflowTestSupport.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
-#include "QtPaths.h"
-#include "TKV_PwdTable.h"
-#include "TStoredPwd_Form.h"
+#include "passwords/TKV_PwdTable.h"
+#include "passwords/gui/TStoredPwd_Form.h"
+#include "qtcommon/QtPaths.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tip of the day: which tip comes first and next, "More Info...", the check box and the setting
 // it writes, the window's keys and its layout.
-#include "Forms.h"
-#include "GuiTestSupport.h"
+#include "app/Forms.h"
+#include "tests/gui/GuiTestSupport.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

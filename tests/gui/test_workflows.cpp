@@ -2,10 +2,10 @@
 // Encrypting and decrypting one file: paths, questions, attributes, the removal of the source, the
 // lists afterwards and the messages of the engine's results. Each test has a window and a folder of
 // its own; the prompts are answered by the script, one test clicks a real message box.
-#include "ResultCodes.h"
-#include "TestSeams.h"
-#include "WorkflowMessages.h"
-#include "WorkflowTestSupport.h"
+#include "app/WorkflowMessages.h"
+#include "engine/ResultCodes.h"
+#include "engine/fs/TestSeams.h"
+#include "tests/gui/WorkflowTestSupport.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Expiry of the file password and the master password, the batch boundary, and the length rules
 // of the master password dialog.
-#include "PasswordExpiry.h"
-#include "PasswordMessages.h"
+#include "passwords/PasswordExpiry.h"
+#include "passwords/PasswordMessages.h"
 
-#include "PwdTestSupport.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 using namespace pwtest;
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The password length rule of every entry: each method code, decryption, the master password.
-#include "PasswordLimits.h"
+#include "passwords/PasswordLimits.h"
 
 #include <gtest/gtest.h>
 

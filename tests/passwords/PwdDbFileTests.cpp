@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // LoadTable and SaveTable: the database file byte for byte, and every result code.
-#include "PwdTestSupport.h"
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Two processes changing one database: the second saves while the first has read it and not yet
 // saved. Neither change may be lost.
-#include "PwdTestSupport.h"
+#include "tests/passwords/PwdTestSupport.h"
 
-#include "PwdDbLock.h"
+#include "passwords/PwdDbLock.h"
 
 #include <algorithm>
 #include <fstream>
@@ -11,7 +11,7 @@
 #include <thread>
 
 #if !defined(_WIN32)
-#include "../common/ProcLocks.h"
+#include "tests/common/ProcLocks.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

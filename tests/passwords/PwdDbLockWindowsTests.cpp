@@ -3,9 +3,9 @@
 // same across processes with fork in PwdDbLockTests.cpp.)
 #if defined(_WIN32)
 
-#include "PwdDbLock.h"
+#include "passwords/PwdDbLock.h"
 
-#include "PwdTestSupport.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 #include <atomic>
 #include <chrono>

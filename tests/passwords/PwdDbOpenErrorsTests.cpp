@@ -2,11 +2,11 @@
 // A database that is there but cannot be opened or read is never taken for one not made yet: every
 // operation refuses with the database error and the system's reason, and nothing in its folder is
 // touched (no new database over it, no lock file beside it). Only "no such file" starts a new one.
-#include "PwdTestSupport.h"
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
+#include "tests/passwords/PwdTestSupport.h"
 
-#include "../common/DeepFolder.h"
-#include "../common/OtherUser.h"
+#include "tests/common/DeepFolder.h"
+#include "tests/common/OtherUser.h"
 
 #include <cerrno>
 #include <cstring>

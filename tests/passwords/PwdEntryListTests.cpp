@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sorted line list of the password table and its comparison of names.
-#include "PwdTestSupport.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 using namespace pwtest;
 

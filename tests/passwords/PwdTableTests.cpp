@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Remembering and recalling file passwords, the master password prompt, and the guard against a
 // second table operation while one runs.
-#include "PwdTestSupport.h"
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 #include <cerrno>
 #include <cstring>

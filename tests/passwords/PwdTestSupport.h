@@ -3,13 +3,13 @@
 // database writer of their own, built from the cipher and checksum primitives alone.
 #pragma once
 
-#include "Checksum.h"
-#include "IPasswordUi.h"
-#include "Idea.h"
-#include "ResultCodes.h"
-#include "TKV_PwdTable.h"
+#include "engine/ResultCodes.h"
+#include "engine/cipher/idea/Idea.h"
+#include "engine/container/Checksum.h"
+#include "passwords/IPasswordUi.h"
+#include "passwords/TKV_PwdTable.h"
 
-#include "../common/TestPlatform.h"
+#include "tests/common/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stored names: listing them with their containers' states, removing them by name, pruning those
 // whose container is gone; each under the master password, never touching the database on failure.
-#include "PwdDbLock.h"
-#include "PwdTestSupport.h"
-#include "TestSeams.h"
+#include "engine/fs/TestSeams.h"
+#include "passwords/PwdDbLock.h"
+#include "tests/passwords/PwdTestSupport.h"
 
 #if defined(_WIN32)
-#include "SourceFile.h"
+#include "engine/fs/SourceFile.h"
 #else
-#include "../common/DeepFolder.h"
+#include "tests/common/DeepFolder.h"
 
 #include <climits>
 #include <sys/stat.h>
